@@ -1,0 +1,5 @@
+#include "frmAbout.h"
+
+frmAbout::frmAbout(QWidget *owner)
+    : QDialog(owner)
+{ }

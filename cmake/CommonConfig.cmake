@@ -1,0 +1,15 @@
+# Flags shared by every target of the project.
+add_library(trawlix_config INTERFACE)
+target_compile_features(trawlix_config INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(trawlix_config INTERFACE -Wall -Wextra -Wpedantic)
+if(TRAWLIX_WERROR)
+  target_compile_options(trawlix_config INTERFACE -Werror)
+endif()
+target_compile_definitions(trawlix_config INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
+if(TRAWLIX_SANITIZE)
+  target_compile_options(trawlix_config INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(trawlix_config INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Window layouts are given in twips; the toolkit scales pixels for dense screens itself.
+inline constexpr int twips(int value)
+{
+    return value >= 0 ? (value + 7) / 15 : -((-value + 7) / 15);
+}
+
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// Places a control in its container, names it for tests and accessibility tools, and gives it
+// its tooltip. The accessible name is the caption without its access-key mark, else the tooltip.
+void placeControl(QWidget *control, const char *name, QRect geometry,
+                  const QString &caption = QString(), const QString &toolTip = QString());
+
+// A label that sizes itself to its text.
+void setAutoSizeCaption(QLabel *label, const QString &caption);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+namespace host {
+// The editor proposed before the user has chosen one.
+QString defaultEditor();
+} // namespace host

@@ -1,0 +1,10 @@
+#include "DesktopHost.h"
+
+namespace host {
+
+int DesktopHost::getOpenFileName(OpenFileName &)
+{
+    return 0;
+}
+
+} // namespace host

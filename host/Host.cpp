@@ -1,0 +1,66 @@
+#include "Host.h"
+
+#include <cassert>
+
+namespace host {
+
+namespace {
+Host *gCurrent = nullptr;
+}
+
+Host &current()
+{
+    assert(gCurrent && "no host installed");
+    return *gCurrent;
+}
+
+void install(Host *implementation)
+{
+    gCurrent = implementation;
+}
+
+InstallGuard::InstallGuard(Host *implementation)
+    : mPrevious(gCurrent)
+{
+    gCurrent = implementation;
+}
+
+InstallGuard::~InstallGuard()
+{
+    gCurrent = mPrevious;
+}
+
+} // namespace host
+
+int MessageBox(const QString &text, int flags, const QString &title)
+{
+    return host::current().messageBox(text, flags, title);
+}
+
+QString GetSetting(const QString &app, const QString &section, const QString &key,
+                   const QString &defaultValue)
+{
+    return host::current().getSetting(app, section, key, defaultValue);
+}
+
+void SaveSetting(const QString &app, const QString &section, const QString &key,
+                 const QString &value)
+{
+    host::current().saveSetting(app, section, key, value);
+}
+
+void PumpEvents()
+{
+    host::current().pumpEvents();
+}
+
+int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+                  const QString &parameters, const QString &directory, int showCmd)
+{
+    return host::current().shellExecute(window, operation, file, parameters, directory, showCmd);
+}
+
+int GetOpenFileNameA(host::OpenFileName &record)
+{
+    return host::current().getOpenFileName(record);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "OpenFileName.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The program's shared state.
+namespace codeMain {
+
+// One file of the search list; Path always ends with the separator.
+struct FileEntry
+{
+    QString Path;
+    QString Name;
+};
+
+// The search list: slots 0 to N, slot 0 an empty placeholder, slot r + 1 shown in row r of the
+// list box. Knows its full paths, so that the duplicate check is one lookup.
+class FileList
+{
+public:
+    FileList();
+
+    // Back to the placeholder alone.
+    void reset();
+    // N, the number of listed files.
+    int count() const { return int(mSlots.size()) - 1; }
+    const FileEntry &operator[](int slot) const { return mSlots[std::size_t(slot)]; }
+    bool contains(const QString &fullPath) const;
+    void append(const FileEntry &entry);
+    // Removes slot 1 to N; the slots above move down one place.
+    void remove(int slot);
+
+private:
+    std::vector<FileEntry> mSlots;
+    QSet<QString> mKeys;
+};
+
+// Editor types and read methods, as stored.
+enum : std::int16_t { EditorDefault = 0, EditorUserDefined = 1, EditorAsk = 2 };
+enum : std::int16_t { ReadAscii = 0, ReadBinary = 1, ReadAsk = 2 };
+
+inline FileList gFiles; // the search list
+inline QString gEditorPath; // the editor program, as typed or browsed
+inline std::int16_t gEditorType = 0; // how a result is opened
+inline std::int16_t gReadMethod = 0; // what becomes of a binary file
+inline bool gSearching = false; // a run is under way
+inline bool gSkip = false; // the file being read in pieces is to be skipped
+inline int gFilesSearched = 0; // files searched by the current run
+inline host::OpenFileName gOfn; // the record of the editor browse dialog
+
+// Puts every global back to its value at program start.
+void resetState();
+
+// A stored code: a decimal whole number in the 16-bit signed range, else the default.
+std::int16_t codeFromSetting(const QString &text, std::int16_t defaultCode);
+
+// The byte total of the listed files, each measured now; one that cannot be measured counts 0.
+std::int64_t TotalBytes();
+
+} // namespace codeMain

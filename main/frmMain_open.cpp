@@ -1,0 +1,4 @@
+#include "frmMain.h"
+
+void frmMain::lResults_Click() { }
+void frmMain::btnEdit_Click() { }

@@ -1,0 +1,5 @@
+#include "frmEditor.h"
+
+frmEditor::frmEditor(QWidget *owner)
+    : QDialog(owner)
+{ }

@@ -1,0 +1,5 @@
+#include "frmMethod.h"
+
+frmMethod::frmMethod(QWidget *owner)
+    : QDialog(owner)
+{ }
