@@ -1,0 +1,529 @@
+#!/usr/bin/python3
+"""Drives the real Trawlix window from outside, as a screen reader or an automation tool does.
+
+Everything goes through the accessibility bus: controls are found by role and accessible name,
+pressed through their actions, and read through their names and text. Run by run-e2e.sh, which
+provides the display, the private session bus and the throw-away home.
+"""
+
+import argparse
+import configparser
+import ctypes
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Gio, GLib
+
+KEYWORD = "main"
+
+# Name -> (contents, found by a search for KEYWORD with the Binary read method).
+FIXTURES = {
+    # Upper case on purpose: the match ignores letter case.
+    "notes.txt": (
+        b"Meeting notes\n" + b"Nothing to see on this line.\n" * 40 + b"The MAIN point comes here.\n",
+        True,
+    ),
+    # The keyword is in the name only, never in the contents.
+    "domain.txt": (b"Just some words that never say the word we look for.\n", False),
+    # An end-of-file mark ends the text early; only a byte-wise read sees the keyword after it,
+    # and the file spans two pieces of the byte-wise read.
+    "eofmark.dat": (
+        b"header\x1a\x00\x00binary part: main\x00" + bytes(range(256)).replace(b"\x1a", b"") * 40,
+        True,
+    ),
+    # Hidden files are listed like any other.
+    ".hidden.txt": (b"A hidden Main course.\n", True),
+    "empty.txt": (b"", False),
+}
+
+# Hang guards only: every wait ends as soon as its condition holds.
+WAIT = 30.0
+SEARCH_WAIT = 90.0
+
+
+class Fatal(Exception):
+    """A step that later steps cannot do without."""
+
+
+failures = []
+
+
+def check(ok, what, detail=""):
+    if ok:
+        print(f"ok - {what}", flush=True)
+    else:
+        print(f"FAIL - {what}" + (f": {detail}" if detail else ""), flush=True)
+        failures.append(what)
+    return ok
+
+
+def check_equal(actual, expected, what):
+    return check(actual == expected, what, f"got {actual!r}, expected {expected!r}")
+
+
+def wait_for(what, probe, timeout=WAIT):
+    """Polls probe() until it returns something true; returns that, or raises Fatal."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = probe()
+            if value:
+                return value
+        except GLib.Error as error:  # an object that went away while we looked at it
+            last_error = error
+        if time.monotonic() > deadline:
+            raise Fatal(f"gave up waiting for {what}" + (f" ({last_error})" if last_error else ""))
+        time.sleep(0.05)
+
+
+def settle(probe, timeout=WAIT):
+    """Like wait_for, but returns the last value instead of failing: the check that follows
+    reports what was seen."""
+    deadline = time.monotonic() + timeout
+    value = None
+    while time.monotonic() <= deadline:
+        try:
+            value = probe()
+            if value:
+                break
+        except GLib.Error:
+            pass
+        time.sleep(0.05)
+    return value
+
+
+# ---- the accessibility tree
+
+
+def children(acc):
+    try:
+        acc.clearCache()
+    except GLib.Error:
+        pass
+    result = []
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def descendants(acc):
+    for child in children(acc):
+        yield child
+        yield from descendants(child)
+
+
+def find_all(root, role, name=None):
+    return [
+        a for a in descendants(root) if a.getRole() == role and (name is None or a.name == name)
+    ]
+
+
+def find(root, role, name):
+    found = find_all(root, role, name)
+    if not found:
+        raise Fatal(f"no {role_name(role)} named {name!r} in {role_name(root.getRole())} "
+                    f"{root.name!r}")
+    return found[0]
+
+
+def role_name(role):
+    return pyatspi.role.ROLE_NAMES.get(role, str(role))
+
+
+def has_state(acc, state):
+    acc.clearCache()
+    return acc.getState().contains(state)
+
+
+def enabled(acc):
+    return has_state(acc, pyatspi.STATE_ENABLED) and has_state(acc, pyatspi.STATE_SENSITIVE)
+
+
+def name_of(acc):
+    acc.clearCache()
+    return acc.name
+
+
+def action_index(acc, wanted):
+    action = acc.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    for i, name in enumerate(names):
+        if name.lower() == wanted.lower():
+            return i
+    raise Fatal(f"{acc.name!r} has no action {wanted!r} (it has {names})")
+
+
+def press(acc, action="Press"):
+    if not acc.queryAction().doAction(action_index(acc, action)):
+        raise Fatal(f"{acc.name!r} refused {action}")
+
+
+_a11y_bus = None
+
+
+def press_without_waiting(acc, action="Press"):
+    """A menu item that opens a modal dialog answers only when the dialog has closed, so the call
+    is sent as a message that expects no reply."""
+    global _a11y_bus
+    index = action_index(acc, action)
+    if _a11y_bus is None:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+            GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        _a11y_bus = Gio.DBusConnection.new_for_address_sync(
+            address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    message = Gio.DBusMessage.new_method_call(
+        acc.app.bus_name, acc.path, "org.a11y.atspi.Action", "DoAction")
+    message.set_body(GLib.Variant("(i)", (index,)))
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    _a11y_bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+    _a11y_bus.flush_sync(None)
+
+
+def rows(list_acc):
+    return [child.name for child in children(list_acc) if child.getRole() == pyatspi.ROLE_LIST_ITEM]
+
+
+def select_row(list_acc, name):
+    names = rows(list_acc)
+    if name not in names:
+        raise Fatal(f"{list_acc.name!r} has no row {name!r} (rows: {names})")
+    table = list_acc.queryTable()
+    for row in table.getSelectedRows():
+        table.removeRowSelection(row)
+    if not table.addRowSelection(names.index(name)):
+        raise Fatal(f"could not select {name!r} in {list_acc.name!r}")
+
+
+def text_of(acc):
+    acc.clearCache()
+    text = acc.queryText()
+    return text.getText(0, text.characterCount)
+
+
+# ---- the X display
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(title):
+    """Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    if not ids:
+        raise Fatal(f"no visible X window titled {title!r}")
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Fatal("cannot open the X display")
+    try:
+        for window in ids:
+            event = _XEvent()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = int(window)
+            event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.xclient.data[1] = 0  # CurrentTime
+            x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def screenshot(path, acc=None):
+    """The main window's part of the screen (the whole screen when its place is not known)."""
+    command = ["import", "-window", "root"]
+    if acc is not None:
+        try:
+            x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if w > 0 and h > 0:
+                command += ["-crop", f"{w}x{h}+{max(x, 0)}+{max(y, 0)}", "+repage"]
+        except GLib.Error:
+            pass
+    result = subprocess.run(command + [path], capture_output=True, text=True)
+    if result.returncode == 0:
+        print(f"screenshot: {path}", flush=True)
+    else:
+        print(f"note: screenshot {path} failed: {result.stderr.strip()}", flush=True)
+
+
+# ---- what the program should show
+
+
+def pattern(value, pattern_text):
+    """The program's number patterns: digits laid in from the right, spaces between positions,
+    no space in front of the first digit shown."""
+    digits = str(value)
+    positions = sum(1 for c in pattern_text if c in "0#")
+    surplus = len(digits) - positions
+    shown = ""
+    position = 0
+    for c in pattern_text:
+        if c not in "0#":
+            if shown:
+                shown += c
+            continue
+        first = position + surplus
+        if first >= 0:
+            shown += digits[: first + 1] if position == 0 else digits[first]
+        elif c == "0":
+            shown += "0"
+        position += 1
+    return shown
+
+
+def list_status(count, total_bytes):
+    return ["Number of files:", f" {count} ", "", "Amount of bytes:",
+            pattern(total_bytes, "# ### ##0")]
+
+
+class Trawlix:
+    def __init__(self, exe, work, log_path):
+        self.log = open(log_path, "w")
+        self.process = subprocess.Popen([exe], cwd=work, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        print(f"started {exe} (pid {self.process.pid}) in {work}", flush=True)
+        self.app = wait_for("Trawlix on the accessibility bus", self._find_app)
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise Fatal(f"the program ended at once with status {self.process.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app.get_process_id() == self.process.pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+
+    def window(self, role, title):
+        return wait_for(f"the {title!r} window",
+                        lambda: next((w for w in children(self.app)
+                                      if w.getRole() == role and w.name == title), None))
+
+    def gone(self, role, title):
+        return not any(w.getRole() == role and w.name == title for w in children(self.app))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def scenario(program, work, out, config_home):
+    main = program.window(pyatspi.ROLE_FRAME, "Trawlix")
+    check_equal(main.name, "Trawlix", "the window's title")
+
+    def button(name):
+        return find(main, pyatspi.ROLE_PUSH_BUTTON, name)
+
+    keyword = find(main, pyatspi.ROLE_TEXT, "String to search for")
+    search_list = find(main, pyatspi.ROLE_LIST, "Files that will be searched")
+    file_list = find(main, pyatspi.ROLE_LIST, "All files in the current directory")
+    results = find(main, pyatspi.ROLE_LIST, "Keywords found in these files")
+    status_frame = find(main, pyatspi.ROLE_PANEL, "Status")
+    add_one, add_all, remove_one, clear = (button(n) for n in ("<", "<<", ">", ">>"))
+    search, skip, exit_button = (button(n) for n in ("Search", "Skip", "Exit"))
+    edit = button("Edit selected file")
+    total_label = find(main, pyatspi.ROLE_LABEL, "Total: 0%")
+    file_label = find(main, pyatspi.ROLE_LABEL, "(0%)")
+
+    def panel():
+        labels = [a for a in descendants(status_frame) if a.getRole() != pyatspi.ROLE_PANEL]
+        if not labels:
+            raise Fatal("the status panel is not in the accessibility tree")
+        return labels[0]
+
+    def panel_lines():
+        return name_of(panel()).split("\n")
+
+    status = panel()
+    check_equal(status.getRole(), pyatspi.ROLE_LABEL, "the status panel reads as a label")
+
+    # Start states.
+    for control, name in ((search, "Search"), (skip, "Skip"), (add_one, "<"), (remove_one, ">"),
+                          (edit, "Edit")):
+        check(not enabled(control), f"{name} is disabled at start")
+    for control, name in ((add_all, "<<"), (clear, ">>"), (exit_button, "Exit"),
+                          (keyword, "the keyword box")):
+        check(enabled(control), f"{name} is enabled at start")
+    check_equal(panel_lines(), list_status(0, 0), "the status panel at start")
+    try:
+        check_equal(text_of(status).split("\n"), list_status(0, 0),
+                    "the status panel's text at start")
+    except NotImplementedError:
+        check(False, "the status panel offers its lines as text")
+    check_equal(rows(search_list), [], "the search list is empty at start")
+    check_equal(rows(results), [], "the results list is empty at start")
+    shown = sorted(rows(file_list))
+    check_equal(shown, sorted(FIXTURES), "the file list shows the working directory's files")
+    conf = os.path.join(config_home, "Trawlix", "Trawlix.conf")
+    check(not os.path.exists(conf), "nothing is written to the settings at start")
+
+    # The keyword alone does not enable Search.
+    keyword.queryEditableText().setTextContents(KEYWORD)
+    check_equal(settle(lambda: text_of(keyword) == KEYWORD and KEYWORD) or text_of(keyword),
+                KEYWORD, "the keyword box takes the typed keyword")
+    time.sleep(0.3)
+    check(not enabled(search), "Search stays disabled while the list is empty")
+
+    # "<<" adds every file of the directory, in the file list's order.
+    browser_order = rows(file_list)
+    press(add_all)
+    listed = settle(lambda: rows(search_list) if len(rows(search_list)) == len(FIXTURES) else None)
+    check_equal(rows(search_list), browser_order, "<< lists every file in the file list's order")
+    total = sum(len(contents) for contents, _ in FIXTURES.values())
+    check_equal(settle(lambda: panel_lines() == list_status(len(FIXTURES), total)
+                       and panel_lines()) or panel_lines(),
+                list_status(len(FIXTURES), total), "the panel after <<")
+    check(settle(lambda: enabled(search)), "Search is enabled with files and a keyword")
+    check(not enabled(remove_one), "> stays disabled until a listed file is selected")
+
+    # ">" removes the selected file, "<" adds it back at the end.
+    victim = "domain.txt"
+    select_row(search_list, victim)
+    check(settle(lambda: enabled(remove_one)), "selecting a listed file enables >")
+    press(remove_one)
+    without = [n for n in browser_order if n != victim]
+    check_equal(settle(lambda: rows(search_list) == without and without) or rows(search_list),
+                without, "> removes the selected file")
+    smaller = total - len(FIXTURES[victim][0])
+    check_equal(settle(lambda: panel_lines() == list_status(len(without), smaller)
+                       and panel_lines()) or panel_lines(),
+                list_status(len(without), smaller), "the panel after >")
+    select_row(file_list, victim)
+    check(settle(lambda: enabled(add_one)), "selecting a file in the file list enables <")
+    press(add_one)
+    again = without + [victim]
+    check_equal(settle(lambda: rows(search_list) == again and again) or rows(search_list),
+                again, "< adds the selected file at the end")
+    check_equal(settle(lambda: panel_lines() == list_status(len(again), total)
+                       and panel_lines()) or panel_lines(),
+                list_status(len(again), total), "the panel after <")
+
+    # Options > Read Method...: Binary, Ok.
+    options_menu = find(main, pyatspi.ROLE_MENU_ITEM, "Options")
+    press_without_waiting(find(options_menu, pyatspi.ROLE_MENU_ITEM, "Read Method..."))
+    dialog = program.window(pyatspi.ROLE_DIALOG, "Read Method")
+    binary = find(dialog, pyatspi.ROLE_RADIO_BUTTON, "Binary")
+    check(has_state(find(dialog, pyatspi.ROLE_RADIO_BUTTON, "ASCII"), pyatspi.STATE_CHECKED),
+          "the Read Method dialog opens on ASCII")
+    press(binary, "Toggle")
+    check(settle(lambda: has_state(binary, pyatspi.STATE_CHECKED)), "Binary can be chosen")
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
+    wait_for("the Read Method dialog to close",
+             lambda: program.gone(pyatspi.ROLE_DIALOG, "Read Method"))
+    settings = configparser.RawConfigParser()
+    settings.optionxform = str
+    settings.read(conf)
+    check_equal(settings.get("Options", "Read%20Method", fallback=None), "1",
+                f"Ok writes Read Method=1 under [Options] of {conf}")
+    check_equal(settle(lambda: panel_lines() == list_status(len(again), total)
+                       and panel_lines()) or panel_lines(),
+                list_status(len(again), total), "the panel shows the list again after the dialog")
+
+    # The search.
+    screenshot(os.path.join(out, "trawlix-before-search.png"), main)
+    press(search)
+    done = settle(lambda: panel_lines()[0] == "Search completed!!", SEARCH_WAIT)
+    expected = [os.path.join(work, name) for name in again if FIXTURES[name][1]]
+    lines = panel_lines()
+    check(done, "the search ends", f"the panel reads {lines!r}")
+    check_equal(lines, ["Search completed!!", "", "Files searched:",
+                        f"{len(again)} of {len(again)}", "Matches found:", f" {len(expected)} "],
+                "the panel at the end of the search")
+    check_equal(rows(results), expected, "the results are the matching files, in list order")
+    check_equal(name_of(total_label), "Total: 100%", "the total progress at the end")
+    check_equal(settle(lambda: name_of(search) == "Search" and "Search") or name_of(search),
+                "Search", "the Search button is labelled Search again")
+    check(not enabled(edit), "Edit stays disabled until a result is selected")
+    screenshot(os.path.join(out, "trawlix-after-search.png"), main)
+    del file_label
+
+    # ? > About.
+    help_menu = find(main, pyatspi.ROLE_MENU_ITEM, "?")
+    press_without_waiting(find(help_menu, pyatspi.ROLE_MENU_ITEM, "About"))
+    about = program.window(pyatspi.ROLE_DIALOG, "About")
+    versions = [a.name for a in find_all(about, pyatspi.ROLE_LABEL)
+                if a.name.startswith("Version")]
+    check_equal(versions, ["Version 1.01.04"], "the About box's version label")
+    press(find(about, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
+    wait_for("the About box to close", lambda: program.gone(pyatspi.ROLE_DIALOG, "About"))
+
+    # Closing the window ends the program.
+    close_window("Trawlix")
+    try:
+        status_code = program.process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        status_code = None
+    check_equal(status_code, 0, "closing the window ends the program with status 0")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", required=True, help="the trawlix executable")
+    parser.add_argument("--out", required=True, help="where screenshots and the log go")
+    parser.add_argument("--work", required=True, help="an empty directory for the fixtures")
+    args = parser.parse_args()
+
+    work = os.path.realpath(args.work)
+    for name, (contents, _) in FIXTURES.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(contents)
+    os.makedirs(args.out, exist_ok=True)
+    log_path = os.path.join(args.out, "trawlix.log")
+
+    program = None
+    try:
+        program = Trawlix(args.exe, work, log_path)
+        scenario(program, work, args.out, os.environ["XDG_CONFIG_HOME"])
+    except Fatal as error:
+        check(False, "the scenario runs to its end", str(error))
+        screenshot(os.path.join(args.out, "trawlix-failure.png"))
+    finally:
+        if program is not None:
+            program.stop()
+            with open(log_path) as f:
+                output = f.read().strip()
+            if output:
+                print("---- the program's output\n" + output, flush=True)
+
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    print("all checks passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
