@@ -1,4 +1,91 @@
 #include "frmMain.h"
 
-void frmMain::lResults_Click() { }
-void frmMain::btnEdit_Click() { }
+#include "Host.h"
+#include "ShellError.h"
+#include "codeCommon.h"
+#include "codeMain.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace codeMain;
+
+namespace {
+
+// The result's directory, where the opened program starts; a file in the root keeps the root.
+QString resultDirectory(const QString &result)
+{
+    const QString directory = codeCommon::GetDirectory(result);
+    if (directory.isEmpty() && result.startsWith(QDir::separator()))
+        return QString(QDir::separator());
+    return directory;
+}
+
+} // namespace
+
+void frmMain::lResults_Click()
+{
+    btnEdit->setEnabled(true);
+}
+
+void frmMain::btnEdit_Click()
+{
+    // The button is enabled only by a selection; without one there is nothing to open.
+    const QList<QListWidgetItem *> selected = lResults->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString result = selected.front()->text();
+    const QString directory = resultDirectory(result);
+
+    const auto openByType = [&] {
+        const int code
+            = ShellExecuteA(this, u"Open"_s, result, QString(), directory, host::SW_SHOWNORMAL);
+        codeCommon::ShowShellError(code);
+    };
+    // The editor goes by its path as stored, so that one chosen outside the search path
+    // starts; the result is its one argument.
+    const auto openWithEditor = [&] {
+        const int code
+            = ShellExecuteA(this, u"Open"_s, gEditorPath, result, directory, host::SW_SHOWNORMAL);
+        codeCommon::ShowShellError(code);
+    };
+
+    switch (gEditorType) {
+    case EditorDefault:
+        openByType();
+        break;
+    case EditorUserDefined:
+        openWithEditor();
+        break;
+    case EditorAsk: {
+        const QString question
+            = u"You can open this file with the default editor for this filetype,\n"
+              u"or with the editor you have choosen:\n"
+              u"\n"_s
+            % gEditorPath
+            % u"\n"
+              u"\n"
+              u"Press 'Yes' to open with the default editor.\n"
+              u"Press 'No' to open with "_s
+            % codeCommon::GetBaseName(gEditorPath)
+            % u".\n"
+              u"\n"
+              u"What will it be?"_s;
+        switch (MessageBox(question, host::MB_ICONQUESTION | host::MB_YESNOCANCEL, u"Trawlix"_s)) {
+        case host::IDYES:
+            openByType();
+            break;
+        case host::IDNO:
+            openWithEditor();
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
