@@ -96,6 +96,18 @@ def settle(probe, timeout=WAIT):
     return value
 
 
+def expect(probe, expected, what, timeout=WAIT):
+    """Checks that probe() comes to show expected (the window updates a moment after a press)."""
+    seen = []
+
+    def probe_and_keep():
+        seen[:] = [probe()]
+        return seen[0] == expected
+
+    settle(probe_and_keep, timeout)
+    return check_equal(seen[0] if seen else None, expected, what)
+
+
 # ---- the accessibility tree
 
 
@@ -258,6 +270,17 @@ def close_window(title):
         x11.XCloseDisplay(display)
 
 
+def keys(title, *names):
+    """Types keys into the window of that title, which is given the input focus first (there is
+    no window manager to do it)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    if not ids:
+        raise Fatal(f"no visible X window titled {title!r}")
+    subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], check=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+
 def screenshot(path, acc=None):
     """The main window's part of the screen (the whole screen when its place is not known)."""
     command = ["import", "-window", "root"]
@@ -392,20 +415,16 @@ def scenario(program, work, out, config_home):
 
     # The keyword alone does not enable Search.
     keyword.queryEditableText().setTextContents(KEYWORD)
-    check_equal(settle(lambda: text_of(keyword) == KEYWORD and KEYWORD) or text_of(keyword),
-                KEYWORD, "the keyword box takes the typed keyword")
+    expect(lambda: text_of(keyword), KEYWORD, "the keyword box takes the typed keyword")
     time.sleep(0.3)
     check(not enabled(search), "Search stays disabled while the list is empty")
 
     # "<<" adds every file of the directory, in the file list's order.
     browser_order = rows(file_list)
     press(add_all)
-    listed = settle(lambda: rows(search_list) if len(rows(search_list)) == len(FIXTURES) else None)
-    check_equal(rows(search_list), browser_order, "<< lists every file in the file list's order")
+    expect(lambda: rows(search_list), browser_order, "<< lists every file in the file list's order")
     total = sum(len(contents) for contents, _ in FIXTURES.values())
-    check_equal(settle(lambda: panel_lines() == list_status(len(FIXTURES), total)
-                       and panel_lines()) or panel_lines(),
-                list_status(len(FIXTURES), total), "the panel after <<")
+    expect(panel_lines, list_status(len(FIXTURES), total), "the panel after <<")
     check(settle(lambda: enabled(search)), "Search is enabled with files and a keyword")
     check(not enabled(remove_one), "> stays disabled until a listed file is selected")
 
@@ -415,21 +434,15 @@ def scenario(program, work, out, config_home):
     check(settle(lambda: enabled(remove_one)), "selecting a listed file enables >")
     press(remove_one)
     without = [n for n in browser_order if n != victim]
-    check_equal(settle(lambda: rows(search_list) == without and without) or rows(search_list),
-                without, "> removes the selected file")
+    expect(lambda: rows(search_list), without, "> removes the selected file")
     smaller = total - len(FIXTURES[victim][0])
-    check_equal(settle(lambda: panel_lines() == list_status(len(without), smaller)
-                       and panel_lines()) or panel_lines(),
-                list_status(len(without), smaller), "the panel after >")
+    expect(panel_lines, list_status(len(without), smaller), "the panel after >")
     select_row(file_list, victim)
     check(settle(lambda: enabled(add_one)), "selecting a file in the file list enables <")
     press(add_one)
     again = without + [victim]
-    check_equal(settle(lambda: rows(search_list) == again and again) or rows(search_list),
-                again, "< adds the selected file at the end")
-    check_equal(settle(lambda: panel_lines() == list_status(len(again), total)
-                       and panel_lines()) or panel_lines(),
-                list_status(len(again), total), "the panel after <")
+    expect(lambda: rows(search_list), again, "< adds the selected file at the end")
+    expect(panel_lines, list_status(len(again), total), "the panel after <")
 
     # Options > Read Method...: Binary, Ok.
     options_menu = find(main, pyatspi.ROLE_MENU_ITEM, "Options")
@@ -448,9 +461,8 @@ def scenario(program, work, out, config_home):
     settings.read(conf)
     check_equal(settings.get("Options", "Read%20Method", fallback=None), "1",
                 f"Ok writes Read Method=1 under [Options] of {conf}")
-    check_equal(settle(lambda: panel_lines() == list_status(len(again), total)
-                       and panel_lines()) or panel_lines(),
-                list_status(len(again), total), "the panel shows the list again after the dialog")
+    expect(panel_lines, list_status(len(again), total),
+           "the panel shows the list again after the dialog")
 
     # The search.
     screenshot(os.path.join(out, "trawlix-before-search.png"), main)
@@ -464,11 +476,11 @@ def scenario(program, work, out, config_home):
                 "the panel at the end of the search")
     check_equal(rows(results), expected, "the results are the matching files, in list order")
     check_equal(name_of(total_label), "Total: 100%", "the total progress at the end")
-    check_equal(settle(lambda: name_of(search) == "Search" and "Search") or name_of(search),
-                "Search", "the Search button is labelled Search again")
+    expect(lambda: name_of(search), "Search", "the Search button is labelled Search again")
+    check_equal(name_of(file_label), "(0%)", "the per-file progress is back at (0%)")
+    check(not enabled(skip), "Skip is disabled again")
     check(not enabled(edit), "Edit stays disabled until a result is selected")
     screenshot(os.path.join(out, "trawlix-after-search.png"), main)
-    del file_label
 
     # ? > About.
     help_menu = find(main, pyatspi.ROLE_MENU_ITEM, "?")
@@ -480,6 +492,12 @@ def scenario(program, work, out, config_home):
     press(find(about, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
     wait_for("the About box to close", lambda: program.gone(pyatspi.ROLE_DIALOG, "About"))
 
+    # F1 opens it from the keyboard, Esc closes it.
+    keys("Trawlix", "F1")
+    program.window(pyatspi.ROLE_DIALOG, "About")
+    keys("About", "Escape")
+    wait_for("Esc to close the About box", lambda: program.gone(pyatspi.ROLE_DIALOG, "About"))
+
     # Closing the window ends the program.
     close_window("Trawlix")
     try:
@@ -487,6 +505,12 @@ def scenario(program, work, out, config_home):
     except subprocess.TimeoutExpired:
         status_code = None
     check_equal(status_code, 0, "closing the window ends the program with status 0")
+
+    # The searched files are only read.
+    check_equal(sorted(os.listdir(work)), sorted(FIXTURES), "the working directory is unchanged")
+    for name, (contents, _) in FIXTURES.items():
+        with open(os.path.join(work, name), "rb") as f:
+            check(f.read() == contents, f"{name} is unchanged")
 
 
 def main():
