@@ -1,0 +1,13 @@
+#pragma once
+
+#include "OpenFileName.h"
+
+class QWidget;
+
+namespace codeCommon {
+
+// Fills record for choosing the editor program and shows the open-file dialog, owned by
+// mainWindow. True when a file was chosen; lpstrFile then holds its full path, ended by a NUL.
+bool BrowseForEditor(host::OpenFileName &record, QWidget *mainWindow);
+
+} // namespace codeCommon
