@@ -1,44 +1,315 @@
 #include "Browser.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+// File systems that hold no user files, or only the system's own.
+bool isPseudoFileSystem(const QByteArray &type)
+{
+    static const QList<QByteArray> types = {
+        "autofs",      "binfmt_misc",
+        "bpf",         "cgroup",
+        "cgroup2",     "configfs",
+        "debugfs",     "devpts",
+        "devtmpfs",    "efivarfs",
+        "fusectl",     "hugetlbfs",
+        "mqueue",      "nsfs",
+        "overlay",     "proc",
+        "pstore",      "ramfs",
+        "rpc_pipefs",  "securityfs",
+        "selinuxfs",   "squashfs",
+        "sysfs",       "tmpfs",
+        "tracefs",     "fuse.gvfsd-fuse",
+        "fuse.portal", "fuse.lxcfs",
+    };
+    return types.contains(type);
+}
+
+// Mount points below the system's own directories; removable media under /run/media stay.
+bool isSystemMountPoint(const QString &root)
+{
+    static const QStringList places = {
+        u"/bin"_s,   u"/boot"_s,  u"/dev"_s,  u"/efi"_s, u"/etc"_s,  u"/lib"_s,
+        u"/lib32"_s, u"/lib64"_s, u"/proc"_s, u"/run"_s, u"/sbin"_s, u"/snap"_s,
+        u"/sys"_s,   u"/tmp"_s,   u"/usr"_s,  u"/var"_s,
+    };
+    if (root.startsWith(u"/run/media/"_s))
+        return false;
+    return std::any_of(places.cbegin(), places.cend(), [&root](const QString &place) {
+        return root == place || root.startsWith(place + u'/');
+    });
+}
+
+QString withSeparator(const QString &path)
+{
+    return path.endsWith(QDir::separator()) ? path : path + QDir::separator();
+}
+
+// Indents the rows of the directory list by their depth.
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kIndent = 8;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shifted = option;
+        shifted.rect.adjust(index.data(kLevelRole).toInt() * kIndent, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return { size.width() + index.data(kLevelRole).toInt() * kIndent, size.height() };
+    }
+};
+
+} // namespace
+
+DblClickWatcher::DblClickWatcher(QAbstractItemView *view)
+    : QObject(view)
+    , mView(view)
+{
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    // The view reports the double click after it has finished with the press, so the handler
+    // may change the rows freely.
+    connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+        if (mLeftDoubleClick)
+            Q_EMIT DblClick();
+        mLeftDoubleClick = false;
+    });
+}
+
+bool DblClickWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        mLeftDoubleClick = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    } else if (watched == mView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && mView->currentIndex().isValid()) {
+            Q_EMIT DblClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 DriveListBox::DriveListBox(QWidget *parent)
     : QComboBox(parent)
 {
-    addItem(QDir::rootPath());
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { Q_EMIT Change(); });
+    setVolumes(mountedVolumes());
+    noteDirectory(QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+QList<DriveListBox::Volume> DriveListBox::mountedVolumes()
+{
+    const QStorageInfo system = QStorageInfo::root();
+    QList<Volume> others;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (!volume.isValid() || root == system.rootPath()
+            || isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
+            || !QFileInfo(root).isDir())
+            continue;
+        const QString nativeRoot = QDir::toNativeSeparators(root);
+        if (std::none_of(others.cbegin(), others.cend(),
+                         [&nativeRoot](const Volume &v) { return v.root == nativeRoot; }))
+            others.append({ nativeRoot, volume.name() });
+    }
+    std::sort(others.begin(), others.end(),
+              [](const Volume &a, const Volume &b) { return a.root < b.root; });
+    others.prepend({ QDir::toNativeSeparators(system.rootPath()), system.name() });
+    return others;
+}
+
+void DriveListBox::setVolumes(const QList<Volume> &volumes)
+{
+    const QString chosen = Drive();
+    const QSignalBlocker quiet(this);
+    clear();
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    for (const Volume &volume : volumes) {
+        const QString text = volume.name.isEmpty() || volume.name == volume.root
+            ? volume.root
+            : volume.root % u"  ["_s % volume.name % u']';
+        addItem(icon, text, volume.root);
+    }
+    const int again = findData(chosen);
+    setCurrentIndex(again >= 0 ? again : 0);
 }
 
 QString DriveListBox::Drive() const
 {
-    return currentText();
+    return currentData().toString();
 }
 
-void DriveListBox::setDrive(const QString &) { }
+int DriveListBox::indexOfVolume(const QString &path) const
+{
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString root = itemData(i).toString();
+        if ((path == root || path.startsWith(withSeparator(root))) && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    return best;
+}
+
+void DriveListBox::setDrive(const QString &path)
+{
+    const int index = indexOfVolume(path);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+QString DriveListBox::directoryOf(const QString &drive) const
+{
+    return mLastDirectory.value(drive, drive);
+}
+
+void DriveListBox::noteDirectory(const QString &path)
+{
+    const int index = indexOfVolume(path);
+    if (index < 0)
+        return;
+    mLastDirectory.insert(itemData(index).toString(), path);
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+}
+
+void DriveListBox::showPopup()
+{
+    // Volumes come and go while the program runs; the chosen one stays listed.
+    QList<Volume> volumes = mountedVolumes();
+    const QString chosen = Drive();
+    if (!chosen.isEmpty()
+        && std::none_of(volumes.cbegin(), volumes.cend(),
+                        [&chosen](const Volume &v) { return v.root == chosen; }))
+        volumes.append({ chosen, QString() });
+    setVolumes(volumes);
+    QComboBox::showPopup();
+}
 
 DirListBox::DirListBox(QWidget *parent)
     : QListWidget(parent)
-{ }
-
-QString DirListBox::Path() const
 {
-    return QDir::currentPath();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentDelegate(this));
+    connect(new DblClickWatcher(this), &DblClickWatcher::DblClick, this, &DirListBox::openRow);
+    fill(QDir::toNativeSeparators(QDir::currentPath()));
 }
 
-bool DirListBox::setPath(const QString &)
+QString DirListBox::rowPath(const QListWidgetItem *item)
 {
-    return false;
+    return item ? item->data(kPathRole).toString() : QString();
+}
+
+bool DirListBox::setPath(const QString &path)
+{
+    if (!fill(path))
+        return false;
+    Q_EMIT Change();
+    return true;
+}
+
+bool DirListBox::fill(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(clean);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return false;
+
+    QStringList chain { clean };
+    for (QDir up(clean); !up.isRoot() && up.cdUp();)
+        chain.prepend(up.absolutePath());
+
+    const QStyle *look = style();
+    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
+    const QStringList children = QDir(clean).entryList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+
+    clear();
+    int level = 0;
+    for (const QString &directory : std::as_const(chain)) {
+        const QString native = QDir::toNativeSeparators(directory);
+        const QString name = QDir(directory).isRoot() ? native : QFileInfo(directory).fileName();
+        auto *row = new QListWidgetItem(open, name, this);
+        row->setData(kPathRole, native);
+        row->setData(kLevelRole, level++);
+    }
+    const int current = count() - 1;
+    for (const QString &child : children) {
+        auto *row = new QListWidgetItem(closed, child, this);
+        row->setData(kPathRole, QDir::toNativeSeparators(QDir(clean).filePath(child)));
+        row->setData(kLevelRole, level);
+    }
+    mPath = QDir::toNativeSeparators(clean);
+    setCurrentRow(current);
+    showCurrent();
+    return true;
+}
+
+void DirListBox::showCurrent()
+{
+    // The ancestors stay in sight as long as the current directory fits below them.
+    scrollToTop();
+    if (QListWidgetItem *current = currentItem())
+        scrollToItem(current);
+}
+
+void DirListBox::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    showCurrent();
+}
+
+void DirListBox::openRow()
+{
+    const QString target = rowPath(currentItem());
+    if (!target.isEmpty())
+        setPath(target);
 }
 
 FileListBox::FileListBox(QWidget *parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setPath(QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 void FileListBox::setPath(const QString &path)
 {
     mPath = path;
     clear();
+    // Read completely here: whoever sets the path reads the rows right after.
     addItems(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System,
                                   QDir::Name | QDir::IgnoreCase));
 }

@@ -1,28 +1,79 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
+#include <QList>
 #include <QListWidget>
+
+class QAbstractItemView;
 
 // The drive, directory and file lists of the search list's browser.
 
-// The mounted volumes a user calls drives, the root file system first.
+// Raises DblClick for a list: a double click on a row, or Enter or Return while it has a current
+// row. The toolkit's activated signal is not used because some styles raise it on a single click.
+class DblClickWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches view; owned by it.
+    explicit DblClickWatcher(QAbstractItemView *view);
+
+Q_SIGNALS:
+    void DblClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAbstractItemView *mView;
+    bool mLeftDoubleClick = false;
+};
+
+// The mounted volumes a user calls drives, the root file system first; pseudo and
+// system-internal file systems are left out. Remembers the last directory visited on each.
 class DriveListBox : public QComboBox
 {
     Q_OBJECT
 
 public:
+    struct Volume
+    {
+        QString root; // the mount point, as a directory path
+        QString name; // the volume label, may be empty
+    };
+
     explicit DriveListBox(QWidget *parent = nullptr);
+
+    // The volumes of this host now, as the list shows them.
+    static QList<Volume> mountedVolumes();
+    // Shows these volumes instead (tests; the list re-reads the host's when it opens). The
+    // chosen drive is kept when it is among them; no Change is raised.
+    void setVolumes(const QList<Volume> &volumes);
 
     // The mount point of the chosen drive.
     QString Drive() const;
-    // Chooses the drive that holds path; raises Change when the drive changes.
+    // Chooses the drive that holds path; raises Change when the chosen drive changes.
     void setDrive(const QString &path);
+    // The directory to show when drive is chosen: the last one visited there, else its root.
+    QString directoryOf(const QString &drive) const;
+    // Remembers path as the last directory visited on its drive and shows that drive as chosen,
+    // without raising Change.
+    void noteDirectory(const QString &path);
+
+    void showPopup() override;
 
 Q_SIGNALS:
     void Change();
+
+private:
+    int indexOfVolume(const QString &path) const;
+
+    QHash<QString, QString> mLastDirectory;
 };
 
-// The current directory with its ancestors above it and its subdirectories below it.
+// The current directory with its ancestors above it and its subdirectories below it. A double
+// click or Enter on a row makes that directory the current one.
 class DirListBox : public QListWidget
 {
     Q_OBJECT
@@ -31,15 +82,29 @@ public:
     explicit DirListBox(QWidget *parent = nullptr);
 
     // The current directory, without a trailing separator except for a root.
-    QString Path() const;
+    QString Path() const { return mPath; }
     // Moves to path and raises Change; false, and nothing changed, when it cannot be read.
     bool setPath(const QString &path);
 
+    // The directory a row stands for.
+    static QString rowPath(const QListWidgetItem *item);
+
 Q_SIGNALS:
     void Change();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool fill(const QString &path);
+    void showCurrent();
+    void openRow();
+
+    QString mPath;
 };
 
-// Every file of one directory, hidden ones included, read completely when the path is set.
+// Every file of one directory, hidden and system files included, read completely when the path
+// is set; several rows can be selected.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -47,7 +112,9 @@ class FileListBox : public QListWidget
 public:
     explicit FileListBox(QWidget *parent = nullptr);
 
+    // The directory shown, as it was set.
     QString Path() const { return mPath; }
+    // Shows the files of path; an unreadable directory shows none.
     void setPath(const QString &path);
 
 private:

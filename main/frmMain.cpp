@@ -189,11 +189,12 @@ void frmMain::connectHandlers()
     connect(dList, &DriveListBox::Change, this, &frmMain::dList_Change);
     connect(pList, &DirListBox::Change, this, &frmMain::pList_Change);
     connect(fList, &QListWidget::itemSelectionChanged, this, &frmMain::fList_Click);
-    connect(fList, &QListWidget::itemActivated, this, &frmMain::fList_DblClick);
+    connect(new DblClickWatcher(fList), &DblClickWatcher::DblClick, this, &frmMain::fList_DblClick);
     connect(btnAdd1, &QPushButton::clicked, this, &frmMain::btnAdd1_Click);
     connect(btnAddA, &QPushButton::clicked, this, &frmMain::btnAddA_Click);
     connect(lFiles, &QListWidget::itemSelectionChanged, this, &frmMain::lFiles_Click);
-    connect(lFiles, &QListWidget::itemActivated, this, &frmMain::lFiles_DblClick);
+    connect(new DblClickWatcher(lFiles), &DblClickWatcher::DblClick, this,
+            &frmMain::lFiles_DblClick);
     connect(btnRem1, &QPushButton::clicked, this, &frmMain::btnRem1_Click);
     connect(btnRemA, &QPushButton::clicked, this, &frmMain::btnRemA_Click);
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Click);

@@ -1,22 +1,186 @@
+// The search list: the files the next run reads, kept in step in gFiles and lFiles.
 #include "frmMain.h"
 
-void frmMain::AddFile(QString, const QString &) { }
-void frmMain::AddDirectory(QString) { }
-bool frmMain::IsListed(const QString &, const QString &) const
+#include "Browser.h"
+#include "Host.h"
+#include "Pointer.h"
+#include "StatusPanel.h"
+#include "codeCommon.h"
+#include "codeMain.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace codeMain;
+
+namespace {
+
+QString withSeparator(QString path)
 {
-    return false;
+    if (!path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return path;
 }
-void frmMain::RemoveEntry(int) { }
-void frmMain::UpdateSearchButton() { }
-void frmMain::ShowListStatus() { }
-void frmMain::txtKeyword_Change() { }
-void frmMain::dList_Change() { }
-void frmMain::pList_Change() { }
-void frmMain::fList_Click() { }
-void frmMain::fList_DblClick() { }
-void frmMain::btnAdd1_Click() { }
-void frmMain::btnAddA_Click() { }
-void frmMain::lFiles_Click() { }
-void frmMain::lFiles_DblClick() { }
-void frmMain::btnRem1_Click() { }
-void frmMain::btnRemA_Click() { }
+
+} // namespace
+
+void frmMain::AddFile(QString Path, const QString &Name)
+{
+    Path = withSeparator(Path);
+    if (IsListed(Path, Name))
+        return;
+    lFiles->addItem(Name);
+    gFiles.append({ Path, Name });
+    UpdateSearchButton();
+}
+
+void frmMain::AddDirectory(QString Path)
+{
+    Path = withSeparator(Path);
+    // Same rows as AddFile row by row, but handed to the list box in one insertion: one
+    // insertion per row makes a directory of 100,000 files crawl.
+    const int rows = fList->count();
+    QStringList added;
+    for (int i = 0; i < rows; ++i) {
+        const QString name = fList->item(i)->text();
+        if (IsListed(Path, name))
+            continue;
+        gFiles.append({ Path, name });
+        added.append(name);
+    }
+    if (added.isEmpty())
+        return;
+    lFiles->addItems(added);
+    UpdateSearchButton();
+}
+
+bool frmMain::IsListed(const QString &Path, const QString &Name) const
+{
+    return gFiles.contains(Path + Name);
+}
+
+void frmMain::RemoveEntry(int k)
+{
+    if (gFiles.count() == 0) {
+        gFiles.reset();
+        return;
+    }
+    gFiles.remove(k);
+}
+
+void frmMain::UpdateSearchButton()
+{
+    btnSearch->setEnabled(lFiles->count() > 0 && !txtKeyword->text().isEmpty());
+}
+
+void frmMain::ShowListStatus()
+{
+    pStatus->Cls();
+    pStatus->Print(u"Number of files:"_s);
+    pStatus->Print(std::int64_t(gFiles.count()));
+    pStatus->Print(QString());
+    pStatus->Print(u"Amount of bytes:"_s);
+    pStatus->Print(codeCommon::Format(TotalBytes(), u"# ### ##0"_s));
+}
+
+void frmMain::txtKeyword_Change()
+{
+    UpdateSearchButton();
+}
+
+void frmMain::dList_Change()
+{
+    const QString drive = dList->Drive();
+    const QString last = dList->directoryOf(drive);
+    if (pList->setPath(last) || (last != drive && pList->setPath(drive)))
+        return;
+    // Not readable: back to the drive of the directory still shown, which raises Change again.
+    dList->setDrive(pList->Path());
+}
+
+void frmMain::pList_Change()
+{
+    dList->noteDirectory(pList->Path());
+    fList->setPath(pList->Path());
+}
+
+void frmMain::fList_Click()
+{
+    btnAdd1->setEnabled(true);
+}
+
+void frmMain::fList_DblClick()
+{
+    if (const QListWidgetItem *current = fList->currentItem())
+        AddFile(fList->Path(), current->text());
+    ShowListStatus();
+}
+
+void frmMain::btnAdd1_Click()
+{
+    const QString path = fList->Path();
+    for (int i = 0; i < fList->count(); ++i) {
+        const QListWidgetItem *row = fList->item(i);
+        if (row->isSelected())
+            AddFile(path, row->text());
+    }
+    ShowListStatus();
+}
+
+void frmMain::btnAddA_Click()
+{
+    // Input that arrives while the files are added is swallowed by the first pump, while the
+    // window is still disabled.
+    QPointer<QWidget> focus = focusWidget();
+    SetMousePointer(this, host::kPointerBusy);
+    setEnabled(false);
+    AddDirectory(fList->Path());
+    ShowListStatus();
+    PumpEvents();
+    setEnabled(true);
+    if (focus && focus->isEnabled())
+        focus->setFocus();
+    SetMousePointer(this, host::kPointerDefault);
+    PumpEvents();
+}
+
+void frmMain::lFiles_Click()
+{
+    btnRem1->setEnabled(true);
+}
+
+void frmMain::lFiles_DblClick()
+{
+    btnRem1_Click();
+}
+
+void frmMain::btnRem1_Click()
+{
+    if (lFiles->count() == 1) {
+        gFiles.reset();
+        lFiles->clear();
+        btnRem1->setEnabled(false);
+    } else if (const QList<QListWidgetItem *> selected = lFiles->selectedItems();
+               !selected.isEmpty()) {
+        const int r = lFiles->row(selected.first());
+        RemoveEntry(r + 1);
+        delete lFiles->takeItem(r);
+        lFiles->setFocus();
+        lFiles->setCurrentRow(r == lFiles->count() ? r - 1 : r);
+    }
+    UpdateSearchButton();
+    ShowListStatus();
+}
+
+void frmMain::btnRemA_Click()
+{
+    gFiles.reset();
+    lFiles->clear();
+    btnRem1->setEnabled(false);
+    UpdateSearchButton();
+    ShowListStatus();
+}
