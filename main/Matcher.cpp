@@ -1,0 +1,702 @@
+#include "Matcher.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace textmatch {
+
+namespace {
+
+// A unit of comparison: a lower-cased code point, or kRaw + b for a byte b outside valid UTF-8.
+using Unit = std::uint32_t;
+constexpr Unit kRaw = 0x110000;
+
+// Matches of the fast path are at most this many keyword characters long; longer ASCII keywords
+// take the general path, so the bytes kept across pieces stay small.
+constexpr std::size_t kFastMaxLength = 4096;
+
+struct CaseTables
+{
+    std::array<char32_t, 0x10000> bmp;
+    std::array<std::uint8_t, 256> ascii;
+    // Characters outside ASCII whose lower case is an ASCII letter (U+0130 and U+212A in Unicode
+    // 15): the ASCII fast path must look out for them.
+    std::vector<char32_t> toAscii;
+};
+
+const CaseTables &tables()
+{
+    static const CaseTables t = [] {
+        CaseTables c;
+        for (char32_t u = 0; u < 0x10000; ++u)
+            c.bmp[u] = QChar::toLower(u);
+        // Qt leaves the dotted capital I alone because its full lower case is two characters;
+        // its simple lower case is i.
+        c.bmp[0x130] = U'i';
+        for (int b = 0; b < 256; ++b)
+            c.ascii[std::size_t(b)] = std::uint8_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        for (char32_t u = 0x80; u < 0x110000; ++u) {
+            const char32_t l = u < 0x10000 ? c.bmp[u] : QChar::toLower(u);
+            if (l < 0x80)
+                c.toAscii.push_back(u);
+        }
+        return c;
+    }();
+    return t;
+}
+
+inline Unit lower(Unit cp, const CaseTables &t)
+{
+    if (cp < 0x10000)
+        return t.bmp[cp];
+    if (cp < kRaw)
+        return QChar::toLower(char32_t(cp));
+    return cp;
+}
+
+inline bool isContinuation(std::uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Decodes the unit at p. Returns the bytes it takes, or 0 when the bytes up to end are the
+// unfinished start of a valid sequence and more may follow (final false).
+inline std::size_t decode(const std::uint8_t *p, const std::uint8_t *end, bool final, Unit &cp)
+{
+    const std::uint8_t b0 = p[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    Unit v;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        v = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        v = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        v = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        cp = kRaw + b0;
+        return 1;
+    }
+    const std::size_t avail = std::size_t(end - p);
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i >= avail) {
+            if (final)
+                break;
+            return 0;
+        }
+        const std::uint8_t b = p[i];
+        if (b < lo || b > hi)
+            break;
+        lo = 0x80;
+        hi = 0xBF;
+        v = (v << 6) | (b & 0x3F);
+        if (i + 1 == len) {
+            cp = v;
+            return len;
+        }
+    }
+    cp = kRaw + b0;
+    return 1;
+}
+
+std::vector<Unit> decodeAll(std::string_view text)
+{
+    const CaseTables &t = tables();
+    std::vector<Unit> units;
+    units.reserve(text.size());
+    auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
+    auto *end = p + text.size();
+    while (p < end) {
+        Unit cp;
+        p += decode(p, end, true, cp);
+        units.push_back(lower(cp, t));
+    }
+    return units;
+}
+
+// The first place at or after from where a unit starts, given that buf[0] starts one: a byte
+// that is not a continuation byte always starts a unit, and four continuation bytes in a row
+// cannot all belong to one sequence.
+std::size_t syncForward(const std::uint8_t *buf, std::size_t size, std::size_t from)
+{
+    for (std::size_t q = from; q < from + 4; ++q) {
+        if (q >= size)
+            return size;
+        if (!isContinuation(buf[q]))
+            return q;
+    }
+    return from + 4;
+}
+
+// How common a byte is in text and code, roughly: the fast path skips on the rarest one.
+int commonness(std::uint8_t b)
+{
+    static constexpr std::string_view order = " etaoinsrhldcumfpgwybvkxjqz";
+    if (const auto at = order.find(char(b)); at != std::string_view::npos)
+        return 400 - int(at) * 10;
+    if (b == '\n' || b == '\r' || b == '\t')
+        return 300;
+    if (b >= '0' && b <= '9')
+        return 160;
+    if (b == '.' || b == ',' || b == '_' || b == '(' || b == ')' || b == ';' || b == '=')
+        return 150;
+    if (b < 0x20)
+        return 20;
+    return 100;
+}
+
+// Streaming KMP over units; the general path, and the exact fallback of the fast path.
+struct Kmp
+{
+    std::vector<Unit> keyword;
+    std::vector<std::size_t> fail;
+
+    explicit Kmp(std::vector<Unit> units)
+        : keyword(std::move(units))
+        , fail(keyword.size(), 0)
+    {
+        for (std::size_t i = 1, j = 0; i < keyword.size(); ++i) {
+            while (j > 0 && keyword[i] != keyword[j])
+                j = fail[j - 1];
+            if (keyword[i] == keyword[j])
+                ++j;
+            fail[i] = j;
+        }
+    }
+};
+
+class UnitScanner
+{
+public:
+    explicit UnitScanner(const Kmp &kmp)
+        : mKmp(&kmp)
+    { }
+
+    bool found() const { return mFound; }
+    void reset()
+    {
+        mState = 0;
+        mPending = 0;
+        mFound = false;
+    }
+
+    void feed(const std::uint8_t *p, std::size_t n, bool final)
+    {
+        const CaseTables &t = tables();
+        while (mPending > 0 && !mFound) {
+            std::uint8_t tmp[8];
+            std::memcpy(tmp, mPend, mPending);
+            const std::size_t extra = std::min<std::size_t>(4, n);
+            if (extra > 0)
+                std::memcpy(tmp + mPending, p, extra);
+            const std::size_t tn = mPending + extra;
+            Unit cp;
+            const std::size_t c = decode(tmp, tmp + tn, final && extra == n, cp);
+            if (c == 0) {
+                std::memcpy(mPend, tmp, tn);
+                mPending = tn;
+                return;
+            }
+            step(lower(cp, t));
+            if (c >= mPending) {
+                p += c - mPending;
+                n -= c - mPending;
+                mPending = 0;
+            } else {
+                std::memmove(mPend, mPend + c, mPending - c);
+                mPending -= c;
+            }
+        }
+        const std::uint8_t *end = p + n;
+        while (p < end && !mFound) {
+            const std::uint8_t b = *p;
+            if (b < 0x80) {
+                step(t.ascii[b]);
+                ++p;
+                continue;
+            }
+            Unit cp;
+            const std::size_t c = decode(p, end, final, cp);
+            if (c == 0) {
+                mPending = std::size_t(end - p);
+                std::memcpy(mPend, p, mPending);
+                return;
+            }
+            step(lower(cp, t));
+            p += c;
+        }
+    }
+
+private:
+    void step(Unit u)
+    {
+        const std::vector<Unit> &k = mKmp->keyword;
+        while (mState > 0 && k[mState] != u)
+            mState = mKmp->fail[mState - 1];
+        if (k[mState] == u && ++mState == k.size())
+            mFound = true;
+    }
+
+    const Kmp *mKmp;
+    std::size_t mState = 0;
+    std::uint8_t mPend[4] = {};
+    std::size_t mPending = 0;
+    bool mFound = false;
+};
+
+} // namespace
+
+struct Matcher::Impl
+{
+    std::string keyword;
+    Kmp kmp;
+    bool empty;
+    bool fedAny = false;
+    bool found = false;
+
+    // General path.
+    UnitScanner scanner;
+
+    // Fast path for a keyword whose lower case is all ASCII.
+    bool fast = false;
+    std::string ascii; // the keyword, lower case
+    std::size_t rare = 0; // index of its rarest byte
+    std::uint8_t rareLower = 0, rareUpper = 0;
+    std::vector<std::uint8_t> specialLast; // last bytes of non-ASCII characters that lower to it
+    std::size_t maxBytes = 0; // the most bytes a match can take
+    std::string carry; // the stream's last bytes, from a unit start
+    std::string join;
+
+    explicit Impl(std::string_view kw)
+        : keyword(kw)
+        , kmp(decodeAll(kw))
+        , empty(kmp.keyword.empty())
+        , scanner(kmp)
+    {
+        const std::vector<Unit> &units = kmp.keyword;
+        fast = !units.empty() && units.size() <= kFastMaxLength
+            && std::all_of(units.begin(), units.end(), [](Unit u) { return u < 0x80; });
+        if (!fast)
+            return;
+        const CaseTables &t = tables();
+        ascii.reserve(units.size());
+        for (Unit u : units)
+            ascii.push_back(char(u));
+        int best = 1 << 30;
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            const int c = commonness(std::uint8_t(ascii[i]));
+            if (c < best) {
+                best = c;
+                rare = i;
+            }
+        }
+        rareLower = std::uint8_t(ascii[rare]);
+        rareUpper = rareLower >= 'a' && rareLower <= 'z' ? std::uint8_t(rareLower - 32) : rareLower;
+        std::size_t widest = 1;
+        for (char32_t u : t.toAscii) {
+            const char32_t l = u < 0x10000 ? t.bmp[u] : QChar::toLower(u);
+            if (ascii.find(char(l)) == std::string::npos)
+                continue;
+            const std::size_t width = u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+            widest = std::max(widest, width);
+            const auto last = std::uint8_t(0x80 | (u & 0x3F));
+            if (std::find(specialLast.begin(), specialLast.end(), last) == specialLast.end())
+                specialLast.push_back(last);
+        }
+        maxBytes = ascii.size() * widest;
+    }
+
+    // Whether the keyword lies inside buf, which starts at a unit start.
+    bool findFast(const std::uint8_t *buf, std::size_t n, bool final) const
+    {
+        if (n == 0)
+            return false;
+        for (std::uint8_t s : specialLast) {
+            if (std::memchr(buf, s, n)) {
+                UnitScanner exact(kmp);
+                exact.feed(buf, n, final);
+                return exact.found();
+            }
+        }
+        const std::size_t m = ascii.size();
+        if (n < m)
+            return false;
+        const CaseTables &t = tables();
+        const auto *kw = reinterpret_cast<const std::uint8_t *>(ascii.data());
+        const std::uint8_t *from = buf + rare;
+        const std::uint8_t *to = buf + (n - m) + rare + 1;
+        auto next = [&](const std::uint8_t *at, std::uint8_t b) {
+            return static_cast<const std::uint8_t *>(std::memchr(at, b, std::size_t(to - at)));
+        };
+        const std::uint8_t *nl = next(from, rareLower);
+        const std::uint8_t *nu = rareUpper != rareLower ? next(from, rareUpper) : nullptr;
+        while (nl || nu) {
+            const bool takeLower = nl && (!nu || nl < nu);
+            const std::uint8_t *q = takeLower ? nl : nu;
+            const std::uint8_t *s = q - rare;
+            std::size_t i = 0;
+            while (i < m && t.ascii[s[i]] == kw[i])
+                ++i;
+            if (i == m)
+                return true;
+            if (takeLower)
+                nl = q + 1 < to ? next(q + 1, rareLower) : nullptr;
+            else
+                nu = q + 1 < to ? next(q + 1, rareUpper) : nullptr;
+        }
+        return false;
+    }
+
+    void feedFast(const std::uint8_t *data, std::size_t n)
+    {
+        const std::size_t keep = maxBytes + 8;
+        if (!carry.empty()) {
+            join.assign(carry);
+            join.append(reinterpret_cast<const char *>(data), std::min(n, keep));
+            if (findFast(reinterpret_cast<const std::uint8_t *>(join.data()), join.size(), false)) {
+                found = true;
+                return;
+            }
+        }
+        const std::size_t b = fedAny ? syncForward(data, n, 0) : 0;
+        if (findFast(data + b, n - b, false)) {
+            found = true;
+            return;
+        }
+        if (n >= keep) {
+            const std::size_t cut = syncForward(data, n, n - keep);
+            carry.assign(reinterpret_cast<const char *>(data) + cut, n - cut);
+        } else {
+            carry.append(reinterpret_cast<const char *>(data), n);
+            if (carry.size() > keep) {
+                const auto *c = reinterpret_cast<const std::uint8_t *>(carry.data());
+                carry.erase(0, syncForward(c, carry.size(), carry.size() - keep));
+            }
+        }
+    }
+};
+
+Matcher::Matcher(std::string_view keywordUtf8)
+    : d(std::make_unique<Impl>(keywordUtf8))
+{ }
+
+Matcher::~Matcher() = default;
+Matcher::Matcher(Matcher &&) noexcept = default;
+Matcher &Matcher::operator=(Matcher &&) noexcept = default;
+
+void Matcher::feed(const char *data, std::size_t size)
+{
+    if (size == 0 || d->found)
+        return;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data);
+    if (d->empty) {
+        d->found = true;
+    } else if (d->fast) {
+        d->feedFast(p, size);
+    } else {
+        d->scanner.feed(p, size, false);
+        d->found = d->scanner.found();
+    }
+    d->fedAny = true;
+}
+
+void Matcher::finish()
+{
+    if (d->found || d->empty)
+        return;
+    if (d->fast) {
+        d->found = d->findFast(reinterpret_cast<const std::uint8_t *>(d->carry.data()),
+                               d->carry.size(), true);
+    } else {
+        d->scanner.feed(nullptr, 0, true);
+        d->found = d->scanner.found();
+    }
+}
+
+bool Matcher::found() const
+{
+    return d->found;
+}
+
+void Matcher::reset()
+{
+    d->found = false;
+    d->fedAny = false;
+    d->carry.clear();
+    d->scanner.reset();
+}
+
+const std::string &Matcher::keyword() const
+{
+    return d->keyword;
+}
+
+bool referenceContains(std::string_view text, std::string_view keywordUtf8)
+{
+    const std::vector<Unit> t = decodeAll(text);
+    const std::vector<Unit> k = decodeAll(keywordUtf8);
+    if (k.empty())
+        return !text.empty();
+    if (k.size() > t.size())
+        return false;
+    for (std::size_t at = 0; at + k.size() <= t.size(); ++at) {
+        if (std::equal(k.begin(), k.end(), t.begin() + std::ptrdiff_t(at)))
+            return true;
+    }
+    return false;
+}
+
+// ---- The front end -------------------------------------------------------------------------
+
+namespace {
+
+void appendUtf8(std::string &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out.push_back(char(ch));
+    } else if (ch < 0x800) {
+        out.push_back(char(0xC0 | (ch >> 6)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.push_back(char(0xE0 | (ch >> 12)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (ch >> 18)));
+        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+Encoding markOf(std::string_view head, bool atEnd, std::size_t &markLength)
+{
+    markLength = 0;
+    auto startsWith = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
+    auto couldStart = [&](std::string_view mark) {
+        return head.size() < mark.size() && mark.substr(0, head.size()) == head;
+    };
+    static constexpr std::string_view utf8 = "\xEF\xBB\xBF", le = "\xFF\xFE", be = "\xFE\xFF";
+    if (startsWith(utf8)) {
+        markLength = 3;
+        return Encoding::Utf8Bom;
+    }
+    if (startsWith(le)) {
+        markLength = 2;
+        return Encoding::Utf16LE;
+    }
+    if (startsWith(be)) {
+        markLength = 2;
+        return Encoding::Utf16BE;
+    }
+    if (!atEnd && (couldStart(utf8) || couldStart(le) || couldStart(be)))
+        return Encoding::Undecided;
+    return Encoding::Bytes;
+}
+
+} // namespace
+
+TextFeed::TextFeed(Matcher &matcher, FeedOptions options)
+    : mMatcher(matcher)
+    , mOptions(options)
+{ }
+
+bool TextFeed::found() const
+{
+    return mMatcher.found();
+}
+
+void TextFeed::decide(bool atEnd)
+{
+    std::size_t markLength;
+    mEncoding = markOf(mHead, atEnd, markLength);
+    if (mEncoding != Encoding::Undecided)
+        mHead.erase(0, markLength);
+}
+
+void TextFeed::feed(const char *data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (mEncoding != Encoding::Undecided) {
+        pass(data, size);
+        return;
+    }
+    // Only the first few bytes are held; the rest of the piece goes straight on.
+    const std::size_t take = std::min<std::size_t>(size, 3 - mHead.size());
+    mHead.append(data, take);
+    decide(false);
+    if (mEncoding == Encoding::Undecided)
+        return;
+    const std::string head = std::move(mHead);
+    mHead.clear();
+    pass(head.data(), head.size());
+    pass(data + take, size - take);
+}
+
+void TextFeed::finish()
+{
+    if (mEncoding == Encoding::Undecided) {
+        decide(true);
+        const std::string head = std::move(mHead);
+        mHead.clear();
+        pass(head.data(), head.size());
+    }
+    if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE) {
+        mOut.clear();
+        if (mHighSurrogate != 0)
+            emit(kReplacement);
+        if (mOddByte >= 0)
+            emit(kReplacement);
+        mHighSurrogate = 0;
+        mOddByte = -1;
+        if (!mOut.empty() && !mMatcher.found())
+            mMatcher.feed(mOut.data(), mOut.size());
+    }
+    mMatcher.finish();
+}
+
+void TextFeed::pass(const char *data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE)
+        passUtf16(data, size);
+    else
+        passBytes(data, size);
+}
+
+void TextFeed::passBytes(const char *data, std::size_t size)
+{
+    if (mOptions.watchEofMark && !mEofMark && std::memchr(data, 0x1A, size))
+        mEofMark = true;
+    if (mMatcher.found())
+        return;
+    if (mOptions.nulAsSpace && std::memchr(data, 0, size)) {
+        mOut.assign(data, size);
+        std::replace(mOut.begin(), mOut.end(), '\0', ' ');
+        mMatcher.feed(mOut.data(), mOut.size());
+        return;
+    }
+    mMatcher.feed(data, size);
+}
+
+void TextFeed::emit(char32_t ch)
+{
+    if (ch == 0x1A && mOptions.watchEofMark)
+        mEofMark = true;
+    if (ch == 0 && mOptions.nulAsSpace)
+        ch = U' ';
+    if (!mMatcher.found())
+        appendUtf8(mOut, ch);
+}
+
+void TextFeed::passUtf16(const char *data, std::size_t size)
+{
+    if (mMatcher.found() && (!mOptions.watchEofMark || mEofMark))
+        return;
+    const bool le = mEncoding == Encoding::Utf16LE;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data);
+    const std::uint8_t *end = p + size;
+    mOut.clear();
+    mOut.reserve(size / 2 * 3 + 8);
+    while (p < end) {
+        std::uint8_t b0, b1;
+        if (mOddByte >= 0) {
+            b0 = std::uint8_t(mOddByte);
+            mOddByte = -1;
+        } else {
+            b0 = *p++;
+            if (p == end) {
+                mOddByte = b0;
+                break;
+            }
+        }
+        b1 = *p++;
+        const char16_t unit = le ? char16_t(b0 | (b1 << 8)) : char16_t((b0 << 8) | b1);
+        if (mHighSurrogate != 0) {
+            const char16_t high = mHighSurrogate;
+            mHighSurrogate = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                emit(0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
+                continue;
+            }
+            emit(kReplacement);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            mHighSurrogate = unit;
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            emit(kReplacement);
+        else
+            emit(unit);
+    }
+    if (!mOut.empty() && !mMatcher.found())
+        mMatcher.feed(mOut.data(), mOut.size());
+}
+
+std::string referenceDecode(std::string_view fileBytes, FeedOptions options, bool *eofMark)
+{
+    std::size_t markLength;
+    const Encoding encoding = markOf(fileBytes, true, markLength);
+    const std::string_view body = fileBytes.substr(markLength);
+    bool mark = false;
+    std::string out;
+    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+        std::vector<char32_t> chars;
+        std::vector<char16_t> units;
+        for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+            const auto a = std::uint8_t(body[i]), b = std::uint8_t(body[i + 1]);
+            units.push_back(encoding == Encoding::Utf16LE ? char16_t(a | (b << 8))
+                                                          : char16_t((a << 8) | b));
+        }
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t u = units[i];
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
+                && units[i + 1] <= 0xDFFF) {
+                chars.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+                ++i;
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                chars.push_back(kReplacement);
+            } else {
+                chars.push_back(u);
+            }
+        }
+        if (body.size() % 2 != 0)
+            chars.push_back(kReplacement);
+        for (char32_t c : chars) {
+            if (c == 0x1A)
+                mark = true;
+            appendUtf8(out, c == 0 && options.nulAsSpace ? U' ' : c);
+        }
+    } else {
+        out.assign(body);
+        mark = out.find('\x1A') != std::string::npos;
+        if (options.nulAsSpace)
+            std::replace(out.begin(), out.end(), '\0', ' ');
+    }
+    if (eofMark)
+        *eofMark = options.watchEofMark && mark;
+    return out;
+}
+
+} // namespace textmatch
