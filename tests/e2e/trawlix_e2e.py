@@ -13,6 +13,7 @@ import os
 import subprocess
 import sys
 import time
+import traceback
 
 import pyatspi
 from gi.repository import Gio, GLib
@@ -534,8 +535,14 @@ def main():
     except Fatal as error:
         check(False, "the scenario runs to its end", str(error))
         screenshot(os.path.join(args.out, "trawlix-failure.png"))
+    except Exception:  # the program went away under us, or the bus failed
+        traceback.print_exc()
+        check(False, "the scenario runs to its end", "see the traceback above")
+        screenshot(os.path.join(args.out, "trawlix-failure.png"))
     finally:
         if program is not None:
+            if failures and program.process.poll() is not None:
+                print(f"the program had ended with status {program.process.returncode}")
             program.stop()
             with open(log_path) as f:
                 output = f.read().strip()
