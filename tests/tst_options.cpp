@@ -6,6 +6,7 @@
 #include "codeCommon.h"
 #include "codeMain.h"
 #include "frmEditor.h"
+#include "frmMain.h"
 #include "frmMethod.h"
 
 #include <QAbstractProxyModel>
@@ -131,6 +132,8 @@ private Q_SLOTS:
 
     void desktopOpenFileDialog();
     void desktopOpenFileDialogCancelled();
+
+    void menuShowsFreshDialogsOverMainWindow();
 
 private:
     std::unique_ptr<host::ScriptedHost> mHost;
@@ -875,6 +878,72 @@ void tst_options::desktopOpenFileDialogCancelled()
     QCOMPARE(dialog.txtEdit->text(), u"/usr/bin/vi"_s);
     QVERIFY(dialog.isVisible());
     dialog.btnCancel->click();
+}
+
+void tst_options::menuShowsFreshDialogsOverMainWindow()
+{
+    mHost->settings.insert(u"Trawlix/Options/Editor Type"_s, u"1"_s);
+    mHost->settings.insert(u"Trawlix/Options/FileEditor"_s, u"/usr/bin/vi"_s);
+    mHost->settings.insert(u"Trawlix/Options/Read Method"_s, u"2"_s);
+    mHost->chosenFile = u"/usr/bin/nano"_s;
+    frmMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString firstShowing;
+    QString secondShowing;
+    bool ownedByMain = false;
+    // Browsed, then cancelled: the next showing starts again from the globals.
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<frmEditor *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        ownedByMain = dialog->parentWidget() == &window;
+        dialog->btnBrowse->click();
+        firstShowing = dialog->txtEdit->text();
+        dialog->btnCancel->click();
+    });
+    window.mnuOptions_Click(0);
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<frmEditor *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        secondShowing = dialog->txtEdit->text();
+        dialog->btnOk->click();
+    });
+    window.mnuOptions_Click(0);
+
+    QVERIFY(ownedByMain);
+    QCOMPARE(firstShowing, u"/usr/bin/nano"_s);
+    QCOMPARE(secondShowing, u"/usr/bin/vi"_s);
+    QCOMPARE(mHost->openFileCalls.size(), 1);
+    QCOMPARE(mHost->openFileCalls.first().hwndOwner, &window);
+
+    bool methodOwnedByMain = false;
+    int selectedAtLoad = -1;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<frmMethod *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        methodOwnedByMain = dialog->parentWidget() == &window;
+        selectedAtLoad = selectedOption(dialog->oMethod);
+        clickOption(dialog->oMethod[1]);
+        dialog->btnOk->click();
+    });
+    window.mnuOptions_Click(1);
+
+    QVERIFY(methodOwnedByMain);
+    QCOMPARE(selectedAtLoad, 2);
+    QCOMPARE(gReadMethod, std::int16_t(ReadBinary));
+    QCOMPARE(mHost->writes,
+             QStringList({ written(u"FileEditor"_s, u"/usr/bin/vi"_s),
+                           written(u"Editor Type"_s, u"1"_s), written(u"Read Method"_s, u"1"_s) }));
 }
 
 QTEST_MAIN(tst_options)
