@@ -1,5 +1,6 @@
 #include "DesktopHost.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
