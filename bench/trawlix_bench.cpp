@@ -6,6 +6,7 @@
 #include "Browser.h"
 #include "DesktopHost.h"
 #include "Fonts.h"
+#include "Matcher.h"
 #include "ScriptedHost.h"
 #include "StatusPanel.h"
 #include "codeMain.h"
@@ -24,8 +25,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +69,7 @@ int usage()
 {
     say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary] [--window]"_s);
     say(u"       trawlix-bench add-all DIR"_s);
+    say(u"       trawlix-bench matcher FILE KW"_s);
     return 2;
 }
 
@@ -275,6 +282,87 @@ int addAll(const QString &directory)
     return codeMain::gFiles.count() == window.fList->count() ? 0 : 1;
 }
 
+// The best of three passes of work over size bytes, in GB/s.
+double rate(std::size_t size, const std::function<void()> &work)
+{
+    double best = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::max(best, double(size) / seconds(timer) / 1e9);
+    }
+    return best;
+}
+
+// Feeds a file held in memory to the matcher in pieces, as the checks do, and sets the rate
+// beside that of a plain memchr over the same bytes.
+int matcherThroughput(const QString &filePath, const QString &keyword)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(u"cannot read "_s % filePath % u": "_s % file.errorString());
+        return 1;
+    }
+    std::string data(std::size_t(file.size()), '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const qint64 n = file.read(data.data() + got, qint64(data.size() - got));
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    data.resize(got);
+    const QByteArray utf8 = keyword.toUtf8();
+    const std::string_view key(utf8.constData(), std::size_t(utf8.size()));
+    bool found = false;
+
+    auto feedAll = [&](auto &sink, std::size_t piece) {
+        for (std::size_t at = 0; at < data.size(); at += piece)
+            sink.feed(data.data() + at, std::min(piece, data.size() - at));
+        sink.finish();
+        found = found || sink.found();
+    };
+    auto matcherRate = [&](std::size_t piece) {
+        return rate(data.size(), [&] {
+            textmatch::Matcher matcher(key);
+            feedAll(matcher, piece);
+        });
+    };
+    auto feedRate = [&](textmatch::FeedOptions options) {
+        return rate(data.size(), [&] {
+            textmatch::Matcher matcher(key);
+            textmatch::TextFeed feed(matcher, options);
+            feedAll(feed, 8192);
+        });
+    };
+
+    // The byte that occurs least often, so that memchr runs at its best.
+    std::array<std::size_t, 256> counts {};
+    for (const char c : data)
+        ++counts[static_cast<unsigned char>(c)];
+    const int rareByte = int(std::min_element(counts.begin(), counts.end()) - counts.begin());
+    std::size_t hits = 0;
+    const double memchrRate = rate(data.size(), [&] {
+        const char *at = data.data();
+        const char *end = at + data.size();
+        while ((at = static_cast<const char *>(std::memchr(at, rareByte, std::size_t(end - at))))) {
+            ++hits;
+            ++at;
+        }
+    });
+
+    sayFigure("throughput", matcherRate(8192), "GB/s");
+    sayFigure("throughput-131072", matcherRate(131072), "GB/s");
+    sayFigure("ascii-check-feed", feedRate({ .nulAsSpace = false, .watchEofMark = true }), "GB/s");
+    sayFigure("binary-check-feed", feedRate({ .nulAsSpace = true, .watchEofMark = false }), "GB/s");
+    sayFigure("memchr", memchrRate, "GB/s");
+    sayCount("bytes", qint64(data.size()), "bytes");
+    sayCount("found", found ? 1 : 0, "");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -295,5 +383,7 @@ int main(int argc, char *argv[])
         return search(args);
     if (command == u"add-all"_s && args.size() == 1)
         return addAll(args[0]);
+    if (command == u"matcher"_s && args.size() == 2 && !args[1].isEmpty())
+        return matcherThroughput(args[0], args[1]);
     return usage();
 }
