@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -57,6 +58,8 @@ QLabel *label(QWidget *parent, const char *name, QRect geometry, const QString &
     auto *control = new QLabel(caption, parent);
     placeControl(control, name, geometry, caption, toolTip);
     control->setAccessibleName(caption);
+    // Sizes itself to its text, as it does each time the text changes.
+    control->adjustSize();
     return control;
 }
 
@@ -84,6 +87,8 @@ void frmMain::createControls()
     client->setObjectName(u"client"_s);
     client->setFixedSize(twips(7110), twips(6930));
     setCentralWidget(client);
+    // A fixed border: the window is as large as its menu bar and client area, no more.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     Frame5 = new QFrame(client);
     placeControl(Frame5, "Frame5", twipsRect(-30, 0, 7185, 30));
