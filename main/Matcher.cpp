@@ -593,8 +593,10 @@ void TextFeed::passBytes(const char *data, std::size_t size)
     if (mMatcher.found())
         return;
     if (mOptions.nulAsSpace && std::memchr(data, 0, size)) {
-        mOut.assign(data, size);
-        std::replace(mOut.begin(), mOut.end(), '\0', ' ');
+        mOut.resize(size);
+        char *out = mOut.data();
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = data[i] != '\0' ? data[i] : ' ';
         mMatcher.feed(mOut.data(), mOut.size());
         return;
     }
