@@ -41,21 +41,11 @@ void frmMain::AddFile(QString Path, const QString &Name)
 void frmMain::AddDirectory(QString Path)
 {
     Path = withSeparator(Path);
-    // Same rows as AddFile row by row, but handed to the list box in one insertion: one
-    // insertion per row makes a directory of 100,000 files crawl.
+    // One lookup per file keeps this linear; the list box takes a row at a time about as fast
+    // as a batch (it lays out uniform rows lazily).
     const int rows = fList->count();
-    QStringList added;
-    for (int i = 0; i < rows; ++i) {
-        const QString name = fList->item(i)->text();
-        if (IsListed(Path, name))
-            continue;
-        gFiles.append({ Path, name });
-        added.append(name);
-    }
-    if (added.isEmpty())
-        return;
-    lFiles->addItems(added);
-    UpdateSearchButton();
+    for (int i = 0; i < rows; ++i)
+        AddFile(Path, fList->item(i)->text());
 }
 
 bool frmMain::IsListed(const QString &Path, const QString &Name) const
