@@ -102,7 +102,8 @@ DblClickWatcher::DblClickWatcher(QAbstractItemView *view)
 
 bool DblClickWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // The type first: the viewport's last events arrive while the view is half destroyed.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == mView->viewport()) {
         mLeftDoubleClick = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     } else if (watched == mView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -121,7 +122,7 @@ DriveListBox::DriveListBox(QWidget *parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { Q_EMIT Change(); });
     setVolumes(mountedVolumes());
-    noteDirectory(QDir::toNativeSeparators(QDir::currentPath()));
+    noteDirectory(DirListBox::startPath());
 }
 
 QList<DriveListBox::Volume> DriveListBox::mountedVolumes()
@@ -221,12 +222,30 @@ DirListBox::DirListBox(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentDelegate(this));
     connect(new DblClickWatcher(this), &DblClickWatcher::DblClick, this, &DirListBox::openRow);
-    fill(QDir::toNativeSeparators(QDir::currentPath()));
+    fill(startPath());
 }
 
 QString DirListBox::rowPath(const QListWidgetItem *item)
 {
     return item ? item->data(kPathRole).toString() : QString();
+}
+
+namespace {
+
+bool isReadableDirectory(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+} // namespace
+
+QString DirListBox::startPath()
+{
+    for (const QString &candidate : { QDir::currentPath(), QDir::homePath() })
+        if (isReadableDirectory(candidate))
+            return QDir::toNativeSeparators(QDir::cleanPath(candidate));
+    return QDir::toNativeSeparators(QDir::rootPath());
 }
 
 bool DirListBox::setPath(const QString &path)
@@ -242,8 +261,7 @@ bool DirListBox::fill(const QString &path)
     if (path.isEmpty())
         return false;
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo info(clean);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+    if (!isReadableDirectory(clean))
         return false;
 
     QStringList chain { clean };
@@ -302,7 +320,7 @@ FileListBox::FileListBox(QWidget *parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setPath(QDir::toNativeSeparators(QDir::currentPath()));
+    setPath(DirListBox::startPath());
 }
 
 void FileListBox::setPath(const QString &path)

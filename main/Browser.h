@@ -88,6 +88,9 @@ public:
 
     // The directory a row stands for.
     static QString rowPath(const QListWidgetItem *item);
+    // Where the browser opens: the program's current directory, else the home directory, else
+    // the root, whichever can be read first.
+    static QString startPath();
 
 Q_SIGNALS:
     void Change();

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +120,9 @@ private Q_SLOTS:
     void fileListShowsHiddenFilesAndSelectsMany();
     void directoryListShowsAncestorsAndChildren();
     void directoryListOpensRowOnDoubleClickOrEnter();
+    void drivesAreMountedVolumesRootFirst();
+    void browserOpensElsewhereWhenCurrentDirectoryIsGone();
+    void singleClickNeverRemovesWhateverTheStyle();
     void unreadableDriveSendsDriveListBack();
     void driveRemembersItsLastDirectory();
 
@@ -646,6 +651,78 @@ void tst_SearchList::directoryListOpensRowOnDoubleClickOrEnter()
     QTest::keyClick(w->pList, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(w->pList->Path(), f->path());
     QCOMPARE(rows(w->fList), QStringList { u"top.txt"_s });
+}
+
+void tst_SearchList::drivesAreMountedVolumesRootFirst()
+{
+    const QList<DriveListBox::Volume> volumes = DriveListBox::mountedVolumes();
+    QVERIFY(!volumes.isEmpty());
+    QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
+    QStringList roots;
+    for (const DriveListBox::Volume &volume : volumes) {
+        QVERIFY2(!roots.contains(volume.root), qPrintable(volume.root));
+        roots.append(volume.root);
+        if (roots.size() == 1)
+            continue;
+        for (const QString &system : { u"/proc"_s, u"/sys"_s, u"/dev"_s, u"/run/user"_s })
+            QVERIFY2(volume.root != system && !volume.root.startsWith(system + u'/'),
+                     qPrintable(volume.root));
+        const QByteArray type = QStorageInfo(volume.root).fileSystemType();
+        for (const char *pseudo :
+             { "proc", "sysfs", "devpts", "devtmpfs", "tmpfs", "cgroup", "cgroup2", "overlay" })
+            QVERIFY2(type != pseudo, qPrintable(volume.root));
+    }
+    QCOMPARE(w->dList->count(), volumes.size());
+    QCOMPARE(w->dList->itemData(0).toString(), volumes.first().root);
+}
+
+void tst_SearchList::browserOpensElsewhereWhenCurrentDirectoryIsGone()
+{
+    const QString before = QDir::currentPath();
+    const QString gone = f->dir.filePath(u"gone"_s);
+    QVERIFY(QDir().mkdir(gone));
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir().rmdir(gone));
+
+    frmMain other;
+    QVERIFY(QDir::setCurrent(before));
+    const QString home = QDir::toNativeSeparators(QDir::cleanPath(QDir::homePath()));
+    QCOMPARE(other.pList->Path(), home);
+    QCOMPARE(other.fList->Path(), home);
+    QVERIFY(other.pList->count() > 0);
+}
+
+namespace {
+// A style that activates list rows on a single click, as some desktops are set up.
+class SingleClickStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
+void tst_SearchList::singleClickNeverRemovesWhateverTheStyle()
+{
+    for (const QString &name : { u"one"_s, u"two"_s })
+        w->AddFile(u"/d"_s, name);
+    f->make(u"a"_s);
+    showDirectory(f->path());
+    SingleClickStyle style;
+    style.setParent(nullptr);
+    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) }) {
+        list->setStyle(&style);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(list, list->item(0)));
+    }
+    QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"two"_s }));
+    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) })
+        list->setStyle(nullptr);
 }
 
 void tst_SearchList::unreadableDriveSendsDriveListBack()
