@@ -67,7 +67,8 @@ double seconds(const QElapsedTimer &timer)
 
 int usage()
 {
-    say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary] [--window]"_s);
+    say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary]"_s);
+    say(u"           [--window [--coalesce-ms MS]]"_s);
     say(u"       trawlix-bench add-all DIR"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     return 2;
@@ -121,6 +122,54 @@ void useScratchSettings(const QTemporaryDir &dir)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
 }
 
+// The desktop host with its yields coalesced: a yield within a frame (about 16 ms) of the last
+// one that ran the event loop returns at once. To measure what coalesced painting would give.
+class CoalescingHost final : public host::Host
+{
+public:
+    explicit CoalescingHost(int frameMs)
+        : mFrameMs(frameMs)
+    {
+        mLast.start();
+    }
+    int messageBox(const QString &text, int flags, const QString &title) override
+    {
+        return mDesktop.messageBox(text, flags, title);
+    }
+    QString getSetting(const QString &app, const QString &section, const QString &key,
+                       const QString &defaultValue) override
+    {
+        return mDesktop.getSetting(app, section, key, defaultValue);
+    }
+    void saveSetting(const QString &app, const QString &section, const QString &key,
+                     const QString &value) override
+    {
+        mDesktop.saveSetting(app, section, key, value);
+    }
+    void pumpEvents() override
+    {
+        if (mLast.elapsed() < mFrameMs)
+            return;
+        mDesktop.pumpEvents();
+        mLast.restart();
+    }
+    int shellExecute(QWidget *window, const QString &operation, const QString &file,
+                     const QString &parameters, const QString &directory, int showCmd) override
+    {
+        return mDesktop.shellExecute(window, operation, file, parameters, directory, showCmd);
+    }
+    int getOpenFileName(host::OpenFileName &record) override
+    {
+        return mDesktop.getOpenFileName(record);
+    }
+    void endProgram() override { mDesktop.endProgram(); }
+
+private:
+    host::DesktopHost mDesktop;
+    QElapsedTimer mLast;
+    int mFrameMs;
+};
+
 void showAndWait(frmMain &window)
 {
     window.show();
@@ -156,12 +205,14 @@ int searchChecks(const QStringList &paths, const QString &keyword, std::int16_t 
     return 0;
 }
 
-int searchWindow(const QStringList &paths, const QString &keyword, std::int16_t method)
+int searchWindow(const QStringList &paths, const QString &keyword, std::int16_t method,
+                 int coalesceMs)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
     host::DesktopHost desktop;
-    host::InstallGuard guard(&desktop);
+    CoalescingHost coalescing(coalesceMs);
+    host::InstallGuard guard(coalesceMs > 0 ? static_cast<host::Host *>(&coalescing) : &desktop);
     frmMain window;
     showAndWait(window);
     dismissBoxes(&window);
@@ -220,6 +271,7 @@ int search(const QStringList &args)
     bool keywordGiven = false;
     std::int16_t method = codeMain::ReadBinary;
     bool throughWindow = false;
+    int coalesceMs = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -238,6 +290,8 @@ int search(const QStringList &args)
                 return usage();
         } else if (arg == u"--window"_s) {
             throughWindow = true;
+        } else if (arg == u"--coalesce-ms"_s && hasValue) {
+            coalesceMs = args[++i].toInt();
         } else {
             return usage();
         }
@@ -247,7 +301,7 @@ int search(const QStringList &args)
     const std::optional<QStringList> paths = readList(listPath);
     if (!paths)
         return 1;
-    return throughWindow ? searchWindow(*paths, keyword, method)
+    return throughWindow ? searchWindow(*paths, keyword, method, coalesceMs)
                          : searchChecks(*paths, keyword, method);
 }
 
