@@ -86,7 +86,8 @@ void frmMain::RunSearch()
             PumpEvents();
             return;
         }
-        if (index < gFiles.count())
+        // Only a file that this run will check next is named.
+        if (index < fileCount && index < gFiles.count())
             ShowSearchStatus(index + 1);
         ++gFilesSearched;
         PumpEvents();
