@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,6 +28,29 @@ using namespace Qt::StringLiterals;
 using namespace codeMain;
 
 namespace {
+
+// An access key whose control is disabled must not type its letter into the keyword box.
+class AccessKeyGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers held = key->modifiers();
+            // Only the key's own letter or digit: Alt and AltGr also make characters of their
+            // own on some keyboards, and those are typed.
+            const QString text = key->text();
+            if ((held & Qt::AltModifier) && !(held & Qt::ControlModifier) && text.size() == 1
+                && text.at(0).isLetterOrNumber() && text.at(0).toUpper().unicode() == key->key())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QGroupBox *frame(QWidget *parent, const char *name, QRect geometry, const QString &caption)
 {
@@ -99,6 +123,7 @@ void frmMain::createControls()
     txtKeyword = new QLineEdit(Frame3);
     placeControl(txtKeyword, "txtKeyword", twipsRect(120, 240, 6765, 285), QString(),
                  u"String to search for"_s);
+    txtKeyword->installEventFilter(new AccessKeyGuard(txtKeyword));
 
     Frame2 = frame(client, "Frame2", twipsRect(60, 690, 7005, 3585), u"Files"_s);
     lFiles = listBox(new QListWidget(Frame2), "lFiles", twipsRect(120, 240, 1935, 3180),

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void f1OpensAboutFromAnywhere();
     void comingBackFromAnotherWindowKeepsThePanel();
     void ctrlXCutsInTheKeywordBox();
+    void accessKeysOfDisabledButtonsDoNothing();
     void ctrlXExitsElsewhere();
     void everyWayOutEndsTheProgram_data();
     void everyWayOutEndsTheProgram();
@@ -534,6 +535,17 @@ void tst_MainWindow::ctrlXCutsInTheKeywordBox()
     QCOMPARE(w->txtKeyword->text(), u"kept"_s);
 }
 
+void tst_MainWindow::accessKeysOfDisabledButtonsDoNothing()
+{
+    w->txtKeyword->setText(u"k"_s);
+    QTest::keyClick(w->txtKeyword, Qt::Key_S, Qt::AltModifier); // Search: no files yet
+    QTest::keyClick(w->txtKeyword, Qt::Key_K, Qt::AltModifier); // Skip: no run
+    QVERIFY(!mHost->ended);
+    QCOMPARE(mHost->pumps, 0);
+    QCOMPARE(w->btnSearch->text(), u"&Search"_s);
+    QCOMPARE(w->txtKeyword->text(), u"k"_s);
+}
+
 void tst_MainWindow::ctrlXExitsElsewhere()
 {
     w->lFiles->setFocus();
@@ -550,6 +562,7 @@ void tst_MainWindow::everyWayOutEndsTheProgram_data()
     QTest::newRow("Exit button") << 0;
     QTest::newRow("File > Exit") << 1;
     QTest::newRow("close button") << 2;
+    QTest::newRow("Alt+X, the Exit button's access key") << 3;
 }
 
 void tst_MainWindow::everyWayOutEndsTheProgram()
@@ -563,11 +576,14 @@ void tst_MainWindow::everyWayOutEndsTheProgram()
     case 1:
         w->mnuFile[0]->trigger();
         break;
+    case 3:
+        QTest::keyClick(w->txtKeyword, Qt::Key_X, Qt::AltModifier);
+        break;
     default:
         QVERIFY(w->close());
         break;
     }
-    QVERIFY(mHost->ended);
+    QTRY_VERIFY(mHost->ended); // an access key clicks its button after a short flash
     QVERIFY(!w->isVisible());
     QVERIFY(mHost->writes.isEmpty()); // nothing is saved on the way out
     QVERIFY(mHost->boxes.isEmpty());
