@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace textmatch {
 
 namespace {
@@ -18,31 +22,41 @@ constexpr Unit kRaw = 0x110000;
 // take the general path, so the bytes kept across pieces stay small.
 constexpr std::size_t kFastMaxLength = 4096;
 
+// Letter case exists only in the first two planes; above them every character is its own lower
+// case (tests check this against the toolkit's tables).
+constexpr char32_t kCased = 0x20000;
+
 struct CaseTables
 {
-    std::array<char32_t, 0x10000> bmp;
+    std::array<char32_t, kCased> lower;
     std::array<std::uint8_t, 256> ascii;
     // Characters outside ASCII whose lower case is an ASCII letter (U+0130 and U+212A in Unicode
     // 15): the ASCII fast path must look out for them.
     std::vector<char32_t> toAscii;
+    // Every (lower case, character) pair where the two differ, by lower case.
+    std::vector<std::pair<char32_t, char32_t>> upperOf;
 };
 
 const CaseTables &tables()
 {
     static const CaseTables t = [] {
         CaseTables c;
-        for (char32_t u = 0; u < 0x10000; ++u)
-            c.bmp[u] = QChar::toLower(u);
+        for (char32_t u = 0; u < kCased; ++u)
+            c.lower[u] = QChar::toLower(u);
         // Qt leaves the dotted capital I alone because its full lower case is two characters;
         // its simple lower case is i.
-        c.bmp[0x130] = U'i';
+        c.lower[0x130] = U'i';
         for (int b = 0; b < 256; ++b)
             c.ascii[std::size_t(b)] = std::uint8_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
-        for (char32_t u = 0x80; u < 0x110000; ++u) {
-            const char32_t l = u < 0x10000 ? c.bmp[u] : QChar::toLower(u);
-            if (l < 0x80)
+        for (char32_t u = 0; u < kCased; ++u) {
+            const char32_t l = c.lower[u];
+            if (l == u)
+                continue;
+            c.upperOf.emplace_back(l, u);
+            if (u >= 0x80 && l < 0x80)
                 c.toAscii.push_back(u);
         }
+        std::sort(c.upperOf.begin(), c.upperOf.end());
         return c;
     }();
     return t;
@@ -50,11 +64,7 @@ const CaseTables &tables()
 
 inline Unit lower(Unit cp, const CaseTables &t)
 {
-    if (cp < 0x10000)
-        return t.bmp[cp];
-    if (cp < kRaw)
-        return QChar::toLower(char32_t(cp));
-    return cp;
+    return cp < kCased ? t.lower[cp] : cp;
 }
 
 inline bool isContinuation(std::uint8_t b)
@@ -146,6 +156,33 @@ std::size_t syncForward(const std::uint8_t *buf, std::size_t size, std::size_t f
     return from + 4;
 }
 
+// The first byte at or after p that is one of set[0..count), or end.
+const std::uint8_t *findAny(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t *set,
+                            int count)
+{
+    if (count == 1) {
+        const void *at = std::memchr(p, set[0], std::size_t(end - p));
+        return at ? static_cast<const std::uint8_t *>(at) : end;
+    }
+    const std::uint8_t third = set[count == 3 ? 2 : 1];
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(char(set[0])), b = _mm_set1_epi8(char(set[1])),
+                  c = _mm_set1_epi8(char(third));
+    for (; end - p >= 16; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)), _mm_cmpeq_epi8(x, c)));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == set[0] || *p == set[1] || *p == third)
+            return p;
+    }
+    return end;
+}
+
 // How common a byte is in text and code, roughly: the fast path skips on the rarest one.
 int commonness(std::uint8_t b)
 {
@@ -169,10 +206,17 @@ struct Kmp
     std::vector<Unit> keyword;
     std::vector<std::size_t> fail;
 
+    // The bytes a unit equal to the keyword's first can begin with, when there are at most three
+    // and each always begins a unit: with nothing matched yet, the scan jumps to the next of them.
+    std::uint8_t first[3] = {};
+    int firstCount = 0;
+
     explicit Kmp(std::vector<Unit> units)
         : keyword(std::move(units))
         , fail(keyword.size(), 0)
     {
+        if (!keyword.empty())
+            findFirstBytes();
         for (std::size_t i = 1, j = 0; i < keyword.size(); ++i) {
             while (j > 0 && keyword[i] != keyword[j])
                 j = fail[j - 1];
@@ -180,6 +224,38 @@ struct Kmp
                 ++j;
             fail[i] = j;
         }
+    }
+
+    void findFirstBytes()
+    {
+        const Unit u = keyword[0];
+        std::vector<std::uint8_t> bytes;
+        auto lead = [](char32_t c) {
+            return std::uint8_t(c < 0x80          ? c
+                                    : c < 0x800   ? 0xC0 | (c >> 6)
+                                    : c < 0x10000 ? 0xE0 | (c >> 12)
+                                                  : 0xF0 | (c >> 18));
+        };
+        auto add = [&](std::uint8_t b) {
+            if (std::find(bytes.begin(), bytes.end(), b) == bytes.end())
+                bytes.push_back(b);
+        };
+        if (u >= kRaw) {
+            add(std::uint8_t(u - kRaw));
+        } else {
+            const CaseTables &t = tables();
+            if (lower(u, t) == u)
+                add(lead(char32_t(u)));
+            auto at = std::lower_bound(t.upperOf.begin(), t.upperOf.end(),
+                                       std::pair<char32_t, char32_t>(char32_t(u), 0));
+            for (; at != t.upperOf.end() && at->first == u; ++at)
+                add(lead(at->second));
+        }
+        if (bytes.empty() || bytes.size() > 3
+            || std::any_of(bytes.begin(), bytes.end(), isContinuation))
+            return;
+        firstCount = int(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), first);
     }
 };
 
@@ -227,6 +303,11 @@ public:
         }
         const std::uint8_t *end = p + n;
         while (p < end && !mFound) {
+            if (mState == 0 && mKmp->firstCount > 0) {
+                p = findAny(p, end, mKmp->first, mKmp->firstCount);
+                if (p == end)
+                    break;
+            }
             const std::uint8_t b = *p;
             if (b < 0x80) {
                 step(t.ascii[b]);
@@ -279,6 +360,7 @@ struct Matcher::Impl
     bool fast = false;
     std::string ascii; // the keyword, lower case
     std::size_t rare = 0; // index of its rarest byte
+    std::size_t rare2 = 0; // and of the next rarest, another place when there is one
     std::uint8_t rareLower = 0, rareUpper = 0;
     std::vector<std::uint8_t> specialLast; // last bytes of non-ASCII characters that lower to it
     std::size_t maxBytes = 0; // the most bytes a match can take
@@ -308,12 +390,20 @@ struct Matcher::Impl
                 rare = i;
             }
         }
+        best = 1 << 30;
+        rare2 = rare;
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            const int c = commonness(std::uint8_t(ascii[i]));
+            if (i != rare && c < best) {
+                best = c;
+                rare2 = i;
+            }
+        }
         rareLower = std::uint8_t(ascii[rare]);
         rareUpper = rareLower >= 'a' && rareLower <= 'z' ? std::uint8_t(rareLower - 32) : rareLower;
         std::size_t widest = 1;
         for (char32_t u : t.toAscii) {
-            const char32_t l = u < 0x10000 ? t.bmp[u] : QChar::toLower(u);
-            if (ascii.find(char(l)) == std::string::npos)
+            if (ascii.find(char(t.lower[u])) == std::string::npos)
                 continue;
             const std::size_t width = u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
             widest = std::max(widest, width);
@@ -341,6 +431,44 @@ struct Matcher::Impl
             return false;
         const CaseTables &t = tables();
         const auto *kw = reinterpret_cast<const std::uint8_t *>(ascii.data());
+        auto verify = [&](const std::uint8_t *s) {
+            std::size_t i = 0;
+            while (i < m && t.ascii[s[i]] == kw[i])
+                ++i;
+            return i == m;
+        };
+#if defined(__SSE2__)
+        if (m >= 2) {
+            // Two bytes of the keyword at once, sixteen places at a time; letters of either case
+            // compare equal after setting the 0x20 bit.
+            auto fold = [](std::uint8_t b) {
+                return _mm_set1_epi8(char(b >= 'a' && b <= 'z' ? 0x20 : 0));
+            };
+            const __m128i fold1 = fold(kw[rare]), fold2 = fold(kw[rare2]);
+            const __m128i want1 = _mm_set1_epi8(char(kw[rare])),
+                          want2 = _mm_set1_epi8(char(kw[rare2]));
+            const std::size_t starts = n - m + 1;
+            std::size_t s = 0;
+            for (; s + 16 <= starts; s += 16) {
+                const __m128i x1 = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + s + rare)), fold1);
+                const __m128i x2 = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + s + rare2)), fold2);
+                unsigned mask = unsigned(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi8(x1, want1), _mm_cmpeq_epi8(x2, want2))));
+                while (mask != 0) {
+                    if (verify(buf + s + unsigned(__builtin_ctz(mask))))
+                        return true;
+                    mask &= mask - 1;
+                }
+            }
+            for (; s < starts; ++s) {
+                if (verify(buf + s))
+                    return true;
+            }
+            return false;
+        }
+#endif
         const std::uint8_t *from = buf + rare;
         const std::uint8_t *to = buf + (n - m) + rare + 1;
         auto next = [&](const std::uint8_t *at, std::uint8_t b) {
@@ -351,11 +479,7 @@ struct Matcher::Impl
         while (nl || nu) {
             const bool takeLower = nl && (!nu || nl < nu);
             const std::uint8_t *q = takeLower ? nl : nu;
-            const std::uint8_t *s = q - rare;
-            std::size_t i = 0;
-            while (i < m && t.ascii[s[i]] == kw[i])
-                ++i;
-            if (i == m)
+            if (verify(q - rare))
                 return true;
             if (takeLower)
                 nl = q + 1 < to ? next(q + 1, rareLower) : nullptr;
@@ -565,9 +689,9 @@ void TextFeed::finish()
     if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE) {
         mOut.clear();
         if (mHighSurrogate != 0)
-            emit(kReplacement);
+            put(kReplacement);
         if (mOddByte >= 0)
-            emit(kReplacement);
+            put(kReplacement);
         mHighSurrogate = 0;
         mOddByte = -1;
         if (!mOut.empty() && !mMatcher.found())
@@ -603,7 +727,7 @@ void TextFeed::passBytes(const char *data, std::size_t size)
     mMatcher.feed(data, size);
 }
 
-void TextFeed::emit(char32_t ch)
+void TextFeed::put(char32_t ch)
 {
     if (ch == 0x1A && mOptions.watchEofMark)
         mEofMark = true;
@@ -640,17 +764,17 @@ void TextFeed::passUtf16(const char *data, std::size_t size)
             const char16_t high = mHighSurrogate;
             mHighSurrogate = 0;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                emit(0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
+                put(0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
                 continue;
             }
-            emit(kReplacement);
+            put(kReplacement);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF)
             mHighSurrogate = unit;
         else if (unit >= 0xDC00 && unit <= 0xDFFF)
-            emit(kReplacement);
+            put(kReplacement);
         else
-            emit(unit);
+            put(unit);
     }
     if (!mOut.empty() && !mMatcher.found())
         mMatcher.feed(mOut.data(), mOut.size());

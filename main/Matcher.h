@@ -90,7 +90,7 @@ private:
     void pass(const char *data, std::size_t size);
     void passBytes(const char *data, std::size_t size);
     void passUtf16(const char *data, std::size_t size);
-    void emit(char32_t ch);
+    void put(char32_t ch);
 
     Matcher &mMatcher;
     FeedOptions mOptions;

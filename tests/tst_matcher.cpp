@@ -58,6 +58,7 @@ private Q_SLOTS:
     void rule_data();
     void rule();
     void charactersThatLowerToAscii();
+    void noCaseAboveThePlanes();
     void matchAcrossEveryJoin();
     void longKeyword();
     void resetForgetsText();
@@ -153,6 +154,15 @@ void tst_matcher::charactersThatLowerToAscii()
         QVERIFY(textmatch::referenceContains(text, keyword));
     }
     QVERIFY(seen >= 2); // U+0130 and U+212A at least
+}
+
+// The matcher keeps case tables for the first two planes only.
+void tst_matcher::noCaseAboveThePlanes()
+{
+    for (char32_t u = 0x20000; u < 0x110000; ++u) {
+        if (QChar::toLower(u) != u)
+            QFAIL(qPrintable(QString::number(u, 16)));
+    }
 }
 
 void tst_matcher::matchAcrossEveryJoin()
@@ -310,10 +320,11 @@ std::vector<std::size_t> randomPieces(std::mt19937 &rng)
 void tst_matcher::differentialRandom()
 {
     std::mt19937 rng(20261222);
-    std::uniform_int_distribution<std::size_t> length(0, 60);
+    // Mostly short texts, some long enough for the sixteen-byte scan.
+    std::uniform_int_distribution<std::size_t> length(0, 60), longLength(60, 400);
     int positives = 0;
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = randomText(rng, length(rng));
+        const std::string text = randomText(rng, round % 4 == 0 ? longLength(rng) : length(rng));
         const std::string keyword = randomKeyword(rng, text);
         const std::vector<std::size_t> pieces = randomPieces(rng);
         const bool expected = textmatch::referenceContains(text, keyword);
