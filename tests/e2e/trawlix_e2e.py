@@ -279,7 +279,8 @@ def keys(title, *names):
     if not ids:
         raise Fatal(f"no visible X window titled {title!r}")
     subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], check=True)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+    if names:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
 
 
 def screenshot(path, acc=None):
@@ -407,6 +408,9 @@ def scenario(program, work, out, config_home):
                     "the status panel's text at start")
     except NotImplementedError:
         check(False, "the status panel offers its lines as text")
+    keys("Trawlix")
+    check(settle(lambda: has_state(keyword, pyatspi.STATE_FOCUSED)),
+          "the keyword box has the focus at start")
     check_equal(rows(search_list), [], "the search list is empty at start")
     check_equal(rows(results), [], "the results list is empty at start")
     shown = sorted(rows(file_list))
@@ -482,6 +486,9 @@ def scenario(program, work, out, config_home):
     check(not enabled(skip), "Skip is disabled again")
     check(not enabled(edit), "Edit stays disabled until a result is selected")
     screenshot(os.path.join(out, "trawlix-after-search.png"), main)
+    if expected:
+        select_row(results, expected[0])
+        check(settle(lambda: enabled(edit)), "selecting a result enables Edit")
 
     # ? > About.
     help_menu = find(main, pyatspi.ROLE_MENU_ITEM, "?")
