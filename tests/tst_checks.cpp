@@ -1,3 +1,4 @@
+#include "FileAccess.h"
 #include "Fonts.h"
 #include "Pointer.h"
 #include "ScriptedHost.h"
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void binaryFileByReadMethod_data();
     void binaryFileByReadMethod();
     void missingFile();
+    void binaryReadOfAFifoReturns();
     void unreadable_data();
     void unreadable();
     void permissionRefused_data();
@@ -394,6 +396,33 @@ void tst_checks::missingFile()
     f.win->SearchAscii(notDir);
     QCOMPARE(f.host.boxes.size(), 2);
     QCOMPARE(f.host.boxes[1].text, errorText(notDir, "53", "File not found."));
+
+    // A link whose target is gone names no file.
+    const QString dangling = f.path(u"dangling"_s);
+    QVERIFY(QFile::link(f.path(u"nowhere"_s), dangling));
+    f.win->SearchAscii(dangling);
+    QCOMPARE(f.host.boxes.size(), 3);
+    QCOMPARE(f.host.boxes[2].text, errorText(dangling, "53", "File not found."));
+    QCOMPARE(f.results(), QStringList());
+}
+
+// A FIFO put where a file was, between the text read and the binary one: the open must not wait
+// for a writer, and the check ends quietly.
+void tst_checks::binaryReadOfAFifoReturns()
+{
+    Fixture f;
+    f.win->txtKeyword->setText(QString());
+    const QString path = f.path(u"fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    f.win->SearchBinary(path);
+    QCOMPARE(f.host.pumps, 0);
+    QCOMPARE(f.host.boxes.size(), 0);
+    QCOMPARE(f.results(), QStringList());
+    QCOMPARE(f.win->lCur->text(), u"(0%)"_s);
+
+    host::ReadOnlyFile file;
+    QCOMPARE(file.open(path), host::FileProblem::AccessError);
+    QVERIFY(!file.isOpen());
 }
 
 void tst_checks::unreadable_data()
