@@ -66,22 +66,22 @@ void tst_common::pathHelpers_data()
         QString result;
     };
     const Row rows[] = {
-        {"GetFileName", u"C:\\TEXT\\A.TXT"_s, u"A.TXT"_s},
-        {"GetFileName", u"A.TXT"_s, u"A.TXT"_s},
-        {"GetFileName", u"C:\\TEXT\\"_s, QString()},
-        {"GetDirectory", u"C:\\TEXT\\A.TXT"_s, u"C:\\TEXT"_s},
-        {"GetDirectory", u"\\\\SERVER\\SHARE\\A.TXT"_s, u"\\\\SERVER\\SHARE"_s},
-        {"GetDirectory", u"\\A.TXT"_s, QString()},
-        {"GetDirectory", u"C:\\TEXT\\"_s, u"C:\\TEXT"_s},
-        {"GetDirectory", u"README"_s, QString()},
-        {"GetBaseName", u"C:\\Windows\\Notepad.exe"_s, u"Notepad"_s},
-        {"GetBaseName", u"C:\\TOOLS\\MY.EDIT.EXE"_s, u"MY.EDIT"_s},
-        {"GetBaseName", u"C:\\A.B\\EDIT.EXE"_s, u"EDIT"_s},
-        {"GetBaseName", u"C:\\.PROFILE"_s, QString()},
-        {"GetBaseName", u"EDIT."_s, u"EDIT"_s},
-        {"GetBaseName", u"C:\\TOOLS\\gedit"_s, u"gedit"_s},
+        { "GetFileName", u"C:\\TEXT\\A.TXT"_s, u"A.TXT"_s },
+        { "GetFileName", u"A.TXT"_s, u"A.TXT"_s },
+        { "GetFileName", u"C:\\TEXT\\"_s, QString() },
+        { "GetDirectory", u"C:\\TEXT\\A.TXT"_s, u"C:\\TEXT"_s },
+        { "GetDirectory", u"\\\\SERVER\\SHARE\\A.TXT"_s, u"\\\\SERVER\\SHARE"_s },
+        { "GetDirectory", u"\\A.TXT"_s, QString() },
+        { "GetDirectory", u"C:\\TEXT\\"_s, u"C:\\TEXT"_s },
+        { "GetDirectory", u"README"_s, QString() },
+        { "GetBaseName", u"C:\\Windows\\Notepad.exe"_s, u"Notepad"_s },
+        { "GetBaseName", u"C:\\TOOLS\\MY.EDIT.EXE"_s, u"MY.EDIT"_s },
+        { "GetBaseName", u"C:\\A.B\\EDIT.EXE"_s, u"EDIT"_s },
+        { "GetBaseName", u"C:\\.PROFILE"_s, QString() },
+        { "GetBaseName", u"EDIT."_s, u"EDIT"_s },
+        { "GetBaseName", u"C:\\TOOLS\\gedit"_s, u"gedit"_s },
     };
-    for (const QChar separator : {QChar(u'\\'), QChar(u'/')})
+    for (const QChar separator : { QChar(u'\\'), QChar(u'/') })
         for (const Row &row : rows)
             QTest::addRow("%s %s %s", separator == u'\\' ? "backslash" : "slash", row.routine,
                           qPrintable(withSeparator(row.path, separator)))
@@ -117,8 +117,8 @@ void tst_common::trimAtNull_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("name, NUL, spaces") << (u"NOTEPAD.EXE"_s + QChar(0) + u"    "_s)
-                                       << u"NOTEPAD.EXE"_s;
+    QTest::newRow("name, NUL, spaces")
+        << (u"NOTEPAD.EXE"_s + QChar(0) + u"    "_s) << u"NOTEPAD.EXE"_s;
     QTest::newRow("NUL, spaces") << (QChar(0) + u"   "_s) << QString();
     QTest::newRow("first of two NULs") << (u"A"_s + QChar(0) + u"B"_s + QChar(0)) << u"A"_s;
     QTest::newRow("no NUL") << u"/usr/bin/gedit"_s << u"/usr/bin/gedit"_s;
