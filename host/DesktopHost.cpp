@@ -1,11 +1,15 @@
 #include "DesktopHost.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,65 @@ QMessageBox::Icon iconOf(int flags)
         return QMessageBox::NoIcon;
     }
 }
+
+// A search run yields after every file, far more often than a screen shows a frame, and each
+// yield would repaint whatever changed (the status panel, the results list), which costs more
+// than checking a small file. So inside a yield a window's paint that comes within a frame of
+// the last one is put off, and asked for again at the next frame: the window always ends
+// showing its latest state, and input is handled at every yield as before.
+class FramePacer final : public QObject
+{
+public:
+    static FramePacer &instance()
+    {
+        static auto *pacer = new FramePacer(QCoreApplication::instance());
+        return *pacer;
+    }
+
+    void pump()
+    {
+        ++mDepth;
+        QCoreApplication::processEvents();
+        --mDepth;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (mDepth == 0 || event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
+            return false;
+        if (!mLastPaint.isValid() || mLastPaint.elapsed() >= kFrameMs) {
+            mLastPaint.start();
+            return false;
+        }
+        if (!mPutOff.contains(watched))
+            mPutOff.append(watched);
+        if (!mNextFrame.isActive())
+            mNextFrame.start(int(kFrameMs - mLastPaint.elapsed()));
+        return true;
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 16;
+
+    explicit FramePacer(QObject *parent)
+        : QObject(parent)
+    {
+        mNextFrame.setSingleShot(true);
+        connect(&mNextFrame, &QTimer::timeout, this, [this] {
+            for (const QPointer<QObject> &window : std::exchange(mPutOff, {}))
+                if (window)
+                    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest),
+                                                Qt::LowEventPriority);
+        });
+        parent->installEventFilter(this);
+    }
+
+    int mDepth = 0;
+    QElapsedTimer mLastPaint;
+    QTimer mNextFrame;
+    QList<QPointer<QObject>> mPutOff;
+};
 
 } // namespace
 
@@ -72,7 +135,8 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
 
 void DesktopHost::pumpEvents()
 {
-    QCoreApplication::processEvents();
+    if (QCoreApplication::instance())
+        FramePacer::instance().pump();
 }
 
 void DesktopHost::endProgram()

@@ -1,3 +1,4 @@
+#include "DesktopHost.h"
 #include "Fonts.h"
 #include "Pointer.h"
 #include "ScriptedHost.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +159,7 @@ private Q_SLOTS:
     void newRunWhileOldWindsDown();
     void keywordChangedDuringRun();
     void keywordEmptiedDuringRun();
+    void desktopYieldsEndShowingTheLatestDisplay();
 };
 
 void tst_run::initTestCase()
@@ -644,6 +647,42 @@ void tst_run::keywordEmptiedDuringRun()
     QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"3 of 3"_s, 3));
     QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
     QVERIFY(!s.win->btnSearch->isEnabled());
+}
+
+void tst_run::desktopYieldsEndShowingTheLatestDisplay()
+{
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    codeMain::resetState();
+    const auto write = [](frmMain &win, int display) {
+        win.pStatus->Cls();
+        win.pStatus->Print(u"Currently searching:"_s);
+        win.pStatus->Print(u"file"_s + QString::number(display));
+    };
+    const auto shown = [](frmMain &win) {
+        const QPoint at = win.pStatus->mapTo(&win, QPoint(0, 0));
+        return win.screen()
+            ->grabWindow(win.winId(), at.x(), at.y(), win.pStatus->width(), win.pStatus->height())
+            .toImage();
+    };
+
+    frmMain win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    // Displays faster than frames: the paints in between may be put off, the last one may not.
+    for (int display = 1; display <= 200; ++display) {
+        write(win, display);
+        PumpEvents();
+    }
+
+    // The same display painted without yields.
+    frmMain reference;
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    write(reference, 200);
+    QTest::qWait(20);
+    const QImage expected = shown(reference);
+    QTRY_COMPARE(shown(win), expected);
 }
 
 QTEST_MAIN(tst_run)
