@@ -200,6 +200,41 @@ int commonness(std::uint8_t b)
     return 100;
 }
 
+// The characters whose lower case is u (u itself among them when it is its own lower case).
+std::vector<char32_t> preimages(Unit u)
+{
+    std::vector<char32_t> chars;
+    if (u >= kRaw)
+        return chars;
+    const CaseTables &t = tables();
+    if (lower(u, t) == u)
+        chars.push_back(char32_t(u));
+    auto at = std::lower_bound(t.upperOf.begin(), t.upperOf.end(),
+                               std::pair<char32_t, char32_t>(char32_t(u), 0));
+    for (; at != t.upperOf.end() && at->first == u; ++at)
+        chars.push_back(at->second);
+    return chars;
+}
+
+std::uint8_t leadByte(char32_t c)
+{
+    return std::uint8_t(c < 0x80          ? c
+                            : c < 0x800   ? 0xC0 | (c >> 6)
+                            : c < 0x10000 ? 0xE0 | (c >> 12)
+                                          : 0xF0 | (c >> 18));
+}
+
+std::uint8_t lastByte(char32_t c)
+{
+    return std::uint8_t(c < 0x80 ? c : 0x80 | (c & 0x3F));
+}
+
+void addOnce(std::vector<std::uint8_t> &bytes, std::uint8_t b)
+{
+    if (std::find(bytes.begin(), bytes.end(), b) == bytes.end())
+        bytes.push_back(b);
+}
+
 // Streaming KMP over units; the general path, and the exact fallback of the fast path.
 struct Kmp
 {
@@ -230,27 +265,10 @@ struct Kmp
     {
         const Unit u = keyword[0];
         std::vector<std::uint8_t> bytes;
-        auto lead = [](char32_t c) {
-            return std::uint8_t(c < 0x80          ? c
-                                    : c < 0x800   ? 0xC0 | (c >> 6)
-                                    : c < 0x10000 ? 0xE0 | (c >> 12)
-                                                  : 0xF0 | (c >> 18));
-        };
-        auto add = [&](std::uint8_t b) {
-            if (std::find(bytes.begin(), bytes.end(), b) == bytes.end())
-                bytes.push_back(b);
-        };
-        if (u >= kRaw) {
-            add(std::uint8_t(u - kRaw));
-        } else {
-            const CaseTables &t = tables();
-            if (lower(u, t) == u)
-                add(lead(char32_t(u)));
-            auto at = std::lower_bound(t.upperOf.begin(), t.upperOf.end(),
-                                       std::pair<char32_t, char32_t>(char32_t(u), 0));
-            for (; at != t.upperOf.end() && at->first == u; ++at)
-                add(lead(at->second));
-        }
+        if (u >= kRaw)
+            addOnce(bytes, std::uint8_t(u - kRaw));
+        for (char32_t c : preimages(u))
+            addOnce(bytes, leadByte(c));
         if (bytes.empty() || bytes.size() > 3
             || std::any_of(bytes.begin(), bytes.end(), isContinuation))
             return;
@@ -363,6 +381,13 @@ struct Matcher::Impl
     std::size_t rare2 = 0; // and of the next rarest, another place when there is one
     std::uint8_t rareLower = 0, rareUpper = 0;
     std::vector<std::uint8_t> specialLast; // last bytes of non-ASCII characters that lower to it
+    // Anchored path for other keywords: the last bytes that the characters of one keyword place
+    // can end with; a match holds one of them at most 4 * anchor bytes after its start.
+    bool anchored = false;
+    std::size_t anchor = 0;
+    std::uint8_t anchorBytes[3] = {};
+    int anchorCount = 0;
+
     std::size_t maxBytes = 0; // the most bytes a match can take
     std::string carry; // the stream's last bytes, from a unit start
     std::string join;
@@ -374,10 +399,13 @@ struct Matcher::Impl
         , scanner(kmp)
     {
         const std::vector<Unit> &units = kmp.keyword;
-        fast = !units.empty() && units.size() <= kFastMaxLength
-            && std::all_of(units.begin(), units.end(), [](Unit u) { return u < 0x80; });
-        if (!fast)
+        if (units.empty() || units.size() > kFastMaxLength)
             return;
+        fast = std::all_of(units.begin(), units.end(), [](Unit u) { return u < 0x80; });
+        if (!fast) {
+            chooseAnchor();
+            return;
+        }
         const CaseTables &t = tables();
         ascii.reserve(units.size());
         for (Unit u : units)
@@ -412,6 +440,78 @@ struct Matcher::Impl
                 specialLast.push_back(last);
         }
         maxBytes = ascii.size() * widest;
+    }
+
+    void chooseAnchor()
+    {
+        const std::vector<Unit> &units = kmp.keyword;
+        int best = 1 << 30;
+        for (std::size_t j = 0; j < units.size(); ++j) {
+            std::vector<std::uint8_t> bytes;
+            if (units[j] >= kRaw)
+                addOnce(bytes, std::uint8_t(units[j] - kRaw));
+            for (char32_t c : preimages(units[j]))
+                addOnce(bytes, lastByte(c));
+            if (bytes.empty() || bytes.size() > 3)
+                continue;
+            int score = 0;
+            for (std::uint8_t b : bytes)
+                score += b < 0x80 ? commonness(b) : 120;
+            if (score < best) {
+                best = score;
+                anchor = j;
+                anchorCount = int(bytes.size());
+                std::copy(bytes.begin(), bytes.end(), anchorBytes);
+            }
+        }
+        anchored = anchorCount > 0;
+        maxBytes = units.size() * 4;
+    }
+
+    bool find(const std::uint8_t *buf, std::size_t n, bool final) const
+    {
+        return fast ? findFast(buf, n, final) : findAnchored(buf, n, final);
+    }
+
+    // Whether the keyword lies inside buf, which starts at a unit start: the exact scan runs
+    // only over the stretches around the anchor's bytes, and goes on where stretches overlap.
+    bool findAnchored(const std::uint8_t *buf, std::size_t n, bool final) const
+    {
+        const std::size_t m = kmp.keyword.size();
+        // After the match, three more bytes tell a lone lead byte from a character.
+        const std::size_t before = 4 * anchor + 3, after = 4 * (m - anchor - 1) + 3;
+        UnitScanner exact(kmp);
+        bool running = false;
+        std::size_t scanned = 0;
+        const std::uint8_t *end = buf + n;
+        for (const std::uint8_t *p = buf;; ++p) {
+            p = findAny(p, end, anchorBytes, anchorCount);
+            if (p == end)
+                return false;
+            const std::size_t q = std::size_t(p - buf);
+            const std::size_t to = std::min(n, q + 1 + after);
+            std::size_t from = q > before ? q - before : 0;
+            if (!running || from > scanned) {
+                // Back to a place where a unit surely starts, at or before the match could.
+                from = from >= 4 ? syncForward(buf, n, from - 4) : 0;
+                exact.reset();
+                scanned = from;
+                running = true;
+            }
+            const bool overlapping = scanned > from;
+            if (to > scanned) {
+                // Where the anchor's bytes come thick, scan on ahead rather than look for each.
+                const std::size_t until
+                    = overlapping ? std::min(n, std::max(to, scanned + 1024)) : to;
+                exact.feed(buf + scanned, until - scanned, final && until == n);
+                scanned = until;
+            }
+            if (exact.found())
+                return true;
+            // Anchors whose stretch ends inside what was scanned need no look of their own.
+            if (scanned > after + 1 && buf + (scanned - after - 1) > p)
+                p = buf + (scanned - after - 1) - 1;
+        }
     }
 
     // Whether the keyword lies inside buf, which starts at a unit start.
@@ -489,19 +589,19 @@ struct Matcher::Impl
         return false;
     }
 
-    void feedFast(const std::uint8_t *data, std::size_t n)
+    void feedBlocks(const std::uint8_t *data, std::size_t n)
     {
         const std::size_t keep = maxBytes + 8;
         if (!carry.empty()) {
             join.assign(carry);
             join.append(reinterpret_cast<const char *>(data), std::min(n, keep));
-            if (findFast(reinterpret_cast<const std::uint8_t *>(join.data()), join.size(), false)) {
+            if (find(reinterpret_cast<const std::uint8_t *>(join.data()), join.size(), false)) {
                 found = true;
                 return;
             }
         }
         const std::size_t b = fedAny ? syncForward(data, n, 0) : 0;
-        if (findFast(data + b, n - b, false)) {
+        if (find(data + b, n - b, false)) {
             found = true;
             return;
         }
@@ -533,8 +633,8 @@ void Matcher::feed(const char *data, std::size_t size)
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
     if (d->empty) {
         d->found = true;
-    } else if (d->fast) {
-        d->feedFast(p, size);
+    } else if (d->fast || d->anchored) {
+        d->feedBlocks(p, size);
     } else {
         d->scanner.feed(p, size, false);
         d->found = d->scanner.found();
@@ -546,9 +646,9 @@ void Matcher::finish()
 {
     if (d->found || d->empty)
         return;
-    if (d->fast) {
-        d->found = d->findFast(reinterpret_cast<const std::uint8_t *>(d->carry.data()),
-                               d->carry.size(), true);
+    if (d->fast || d->anchored) {
+        d->found = d->find(reinterpret_cast<const std::uint8_t *>(d->carry.data()), d->carry.size(),
+                           true);
     } else {
         d->scanner.feed(nullptr, 0, true);
         d->found = d->scanner.found();

@@ -193,8 +193,8 @@ void tst_matcher::matchAcrossEveryJoin()
 void tst_matcher::longKeyword()
 {
     // Longer than any piece of the readers, ASCII and not.
-    for (const QString &unit : { u"ab"_s, u"éb"_s }) {
-        const QString keyword = unit.repeated(6000);
+    for (const QString &keyword : { u"ab"_s.repeated(6000), u"éb"_s.repeated(6000),
+                                    u"éb"_s.repeated(1000), u"Ωx"_s.repeated(300) }) {
         const std::string text = "zz" + utf8(keyword.toUpper()) + "zz";
         const std::string k = utf8(keyword);
         QVERIFY(matchInPieces(text, k, { 8192 }));
@@ -284,8 +284,8 @@ std::string randomKeyword(std::mt19937 &rng, const std::string &text)
             return "a";
         std::uniform_int_distribution<std::size_t> at(0, text.size() - 1);
         const std::size_t from = at(rng);
-        std::uniform_int_distribution<std::size_t> len(
-            1, std::min<std::size_t>(12, text.size() - from));
+        const std::size_t longest = kind(rng) == 4 ? 300 : 12; // now and then a long one
+        std::uniform_int_distribution<std::size_t> len(1, std::min(longest, text.size() - from));
         std::string k = text.substr(from, len(rng));
         if (kind(rng) == 0) // swap the case of ASCII letters
             for (char &c : k)
