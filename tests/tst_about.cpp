@@ -1,5 +1,6 @@
 #include "Fonts.h"
 #include "ScriptedHost.h"
+#include "TestSupport.h"
 #include "Twips.h"
 #include "codeMain.h"
 #include "frmAbout.h"
@@ -19,19 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs act on the next modal window once its exec() loop is running; act must close it.
-void whenModal(std::function<void(QWidget *)> act, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [act, triesLeft] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            act(modal);
-            return;
-        }
-        if (triesLeft > 0)
-            whenModal(act, triesLeft - 1);
-    });
-}
 
 // The owner window on a scripted host, and an About box over it.
 struct Session

@@ -1,6 +1,7 @@
 #include "DesktopHost.h"
 #include "FileAccess.h"
 #include "ScriptedHost.h"
+#include "TestSupport.h"
 #include "Text.h"
 
 #include <QAbstractButton>
@@ -18,17 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Acts on the next modal box from inside its own event loop.
-void whenModal(std::function<void(QMessageBox *)> act, int triesLeft = 200)
+// Acts on the next modal message box.
+void whenBox(std::function<void(QMessageBox *)> act)
 {
-    QTimer::singleShot(10, [act, triesLeft] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            act(box);
-            return;
-        }
-        if (triesLeft > 0)
-            whenModal(act, triesLeft - 1);
-    });
+    whenModal([act](QWidget *modal) { act(qobject_cast<QMessageBox *>(modal)); });
 }
 
 } // namespace
@@ -83,7 +77,7 @@ void tst_host::desktopBox()
     QFETCH(int, button);
     QFETCH(int, answer);
 
-    whenModal([press, button](QMessageBox *box) {
+    whenBox([press, button](QMessageBox *box) {
         if (press == u"Esc") {
             QTest::keyClick(box, Qt::Key_Escape);
         } else if (press == u"close") {
@@ -105,7 +99,7 @@ void tst_host::desktopBoxLooks()
     };
     const auto look = [this](int flags, const QString &title) {
         Seen seen;
-        whenModal([&seen](QMessageBox *box) {
+        whenBox([&seen](QMessageBox *box) {
             seen = { box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()) };
             QTest::keyClick(box, Qt::Key_Escape);
         });

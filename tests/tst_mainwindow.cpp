@@ -2,6 +2,7 @@
 #include "Fonts.h"
 #include "ScriptedHost.h"
 #include "StatusPanel.h"
+#include "TestSupport.h"
 #include "codeMain.h"
 #include "frmAbout.h"
 #include "frmEditor.h"
@@ -34,19 +35,6 @@ namespace {
 int px(int twips)
 {
     return twips / 15;
-}
-
-// Runs act on the next modal window once it is up, from inside its event loop.
-void whenModal(std::function<void(QWidget *)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [act, triesLeft] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            act(modal);
-            return;
-        }
-        if (triesLeft > 0)
-            whenModal(act, triesLeft - 1);
-    });
 }
 
 const QStringList kListStatus { u"Number of files:"_s, u" 0 "_s, QString(), u"Amount of bytes:"_s,

@@ -2,6 +2,7 @@
 #include "DesktopHost.h"
 #include "Fonts.h"
 #include "ScriptedHost.h"
+#include "TestSupport.h"
 #include "Twips.h"
 #include "codeCommon.h"
 #include "codeMain.h"
@@ -32,19 +33,6 @@ using namespace Qt::StringLiterals;
 using namespace codeMain;
 
 namespace {
-
-// Runs act on the next modal window once its exec() loop is running; act must close it.
-void whenModal(std::function<void(QWidget *)> act, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [act, triesLeft] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            act(modal);
-            return;
-        }
-        if (triesLeft > 0)
-            whenModal(act, triesLeft - 1);
-    });
-}
 
 QString written(const QString &key, const QString &value)
 {
