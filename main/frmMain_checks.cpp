@@ -94,8 +94,9 @@ void frmMain::SearchAscii(const QString &FullPath)
     // is as long as the file was when it was opened; bytes added later are not read.
     textmatch::Matcher matcher(utf8(txtKeyword->text()));
     textmatch::TextFeed feed(matcher, { false, true });
-    std::vector<char> buffer(static_cast<std::size_t>(kTextPiece));
     const std::int64_t length = file.length();
+    // Sized to the file, so that small files do not pay for clearing a whole piece.
+    std::vector<char> buffer(std::size_t(std::clamp<std::int64_t>(length, 1, kTextPiece)));
     const bool read = feedRange(file, 0, std::max<std::int64_t>(length, 0), feed, buffer);
     feed.finish();
 
