@@ -1,5 +1,6 @@
 #include "DesktopHost.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -57,7 +58,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (mDepth == 0 || event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
+        if (mDepth == 0)
+            return false;
+        // A list view lays out all its rows again after every insertion; during a run that
+        // would cost the whole results list per match. Its timers wait for the next frame too,
+        // and anything that needs the layout sooner runs it on the spot.
+        if (event->type() == QEvent::Timer && qobject_cast<QAbstractItemView *>(watched)) {
+            if (mLastLayout.isValid() && mLastLayout.elapsed() < kFrameMs)
+                return true;
+            mLastLayout.start();
+            return false;
+        }
+        if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
             return false;
         if (!mLastPaint.isValid() || mLastPaint.elapsed() >= kFrameMs) {
             mLastPaint.start();
@@ -88,6 +100,7 @@ private:
 
     int mDepth = 0;
     QElapsedTimer mLastPaint;
+    QElapsedTimer mLastLayout;
     QTimer mNextFrame;
     QList<QPointer<QObject>> mPutOff;
 };

@@ -168,7 +168,6 @@ void frmMain::createControls()
     lResults->setSelectionMode(QAbstractItemView::SingleSelection);
     // A run adds a row per match and yields; laid out in one go, each yield would lay out every
     // row again.
-    lResults->setLayoutMode(QListView::Batched);
     btnEdit = button(Frame1, "btnEdit", twipsRect(3690, 270, 405, 375), QString(),
                      u"Edit selected file"_s);
     btnEdit->setIcon(QIcon(u":/trawlix/edit.xpm"_s));
