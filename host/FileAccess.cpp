@@ -75,8 +75,12 @@ FileProblem ReadOnlyFile::open(const QString &path)
         return FileProblem::AccessError;
     }
     mFd = fd;
+    mLengthAtOpen = std::int64_t(info.st_size);
+    // Worth a system call only where the read-ahead has room to grow.
+    constexpr std::int64_t kLargeFile = 4 * 1024 * 1024;
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (mLengthAtOpen > kLargeFile)
+        ::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     return FileProblem::None;
 }
@@ -114,6 +118,7 @@ void ReadOnlyFile::close()
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
+        mLengthAtOpen = -1;
     }
 }
 

@@ -44,12 +44,15 @@ public:
     bool isOpen() const { return mFd >= 0; }
     // The current length of the open file, -1 when it cannot be taken.
     std::int64_t length() const;
+    // Its length when it was opened, without asking the file system again.
+    std::int64_t lengthAtOpen() const { return mLengthAtOpen; }
     // Reads up to size bytes at offset; the number read, 0 at the end, -1 on a failure.
     std::int64_t readAt(std::int64_t offset, char *buffer, std::int64_t size) const;
     void close();
 
 private:
     int mFd = -1;
+    std::int64_t mLengthAtOpen = -1;
 };
 
 } // namespace host

@@ -1,15 +1,13 @@
 #include "Pointer.h"
 
-#include <QVariant>
 #include <QWidget>
 
-namespace {
-constexpr char kProperty[] = "MousePointer";
-}
-
+// The pointer is kept as the window's own cursor, so that setting it again costs nothing: the
+// checks set it twice for every file.
 void SetMousePointer(QWidget *window, int pointer)
 {
-    window->setProperty(kProperty, pointer);
+    if (MousePointer(window) == pointer)
+        return;
     if (pointer == host::kPointerBusy)
         window->setCursor(Qt::WaitCursor);
     else
@@ -18,5 +16,7 @@ void SetMousePointer(QWidget *window, int pointer)
 
 int MousePointer(const QWidget *window)
 {
-    return window->property(kProperty).toInt();
+    return window->testAttribute(Qt::WA_SetCursor) && window->cursor().shape() == Qt::WaitCursor
+        ? host::kPointerBusy
+        : host::kPointerDefault;
 }

@@ -21,8 +21,9 @@ using namespace codeMain;
 
 namespace {
 
-// A text file is read in pieces this large, in one pass and without yields.
-constexpr std::int64_t kTextPiece = 256 * 1024;
+// A text file is read in pieces this large, in one pass and without yields; small enough that a
+// piece is still in the processor's cache when the matcher scans it.
+constexpr std::int64_t kTextPiece = 64 * 1024;
 // The binary read: its piece size, and the cap on the bytes read again before each piece, so
 // that a long keyword still moves the position on by at least half a piece.
 constexpr std::int64_t kBinaryPiece = 8192;
@@ -94,7 +95,7 @@ void frmMain::SearchAscii(const QString &FullPath)
     // is as long as the file was when it was opened; bytes added later are not read.
     textmatch::Matcher matcher(utf8(txtKeyword->text()));
     textmatch::TextFeed feed(matcher, { false, true });
-    const std::int64_t length = file.length();
+    const std::int64_t length = file.lengthAtOpen();
     // Sized to the file, so that small files do not pay for clearing a whole piece.
     std::vector<char> buffer(std::size_t(std::clamp<std::int64_t>(length, 1, kTextPiece)));
     const bool read = feedRange(file, 0, std::max<std::int64_t>(length, 0), feed, buffer);
