@@ -1,5 +1,6 @@
 #include "Twips.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QWidget>
 
@@ -21,5 +22,14 @@ void setAutoSizeCaption(QLabel *label, const QString &caption)
         return;
     label->setText(caption);
     label->setAccessibleName(caption);
+    // Laying out a caption's text costs more than the checks of a small file, and the progress
+    // labels show the same few captions over and over.
+    static QHash<QString, QSize> sizes;
+    const QString key = label->font().key() % u'\n' % caption;
+    if (const auto known = sizes.constFind(key); known != sizes.cend()) {
+        label->resize(*known);
+        return;
+    }
     label->adjustSize();
+    sizes.insert(key, label->size());
 }

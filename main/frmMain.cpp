@@ -4,6 +4,7 @@
 #include "DefaultEditor.h"
 #include "Fonts.h"
 #include "Host.h"
+#include "Matcher.h"
 #include "StatusPanel.h"
 #include "Twips.h"
 #include "codeMain.h"
@@ -97,6 +98,8 @@ frmMain::frmMain(QWidget *parent)
     connectHandlers();
     Form_Load();
 }
+
+frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QDialog;
@@ -18,6 +19,9 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class StatusPanel;
+namespace textmatch {
+class Matcher;
+}
 
 // The main window: the search list and its browser, the file checks, the search run and the
 // opening of results.
@@ -27,6 +31,7 @@ class frmMain : public QMainWindow
 
 public:
     explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
 
     // The controls, reached by name by the program and its tests.
     QFrame *Frame5;
@@ -114,4 +119,14 @@ private:
     void showModal(QDialog &dialog);
 
     bool mShown = false;
+    // The length a check last took of a file, so that the run need not ask again for the same
+    // file straight after.
+    struct Measured
+    {
+        QString path;
+        std::int64_t length = -1;
+    };
+    Measured mMeasured;
+    // The text check's matcher, kept from file to file while the keyword stays the same.
+    std::unique_ptr<textmatch::Matcher> mTextMatcher;
 };

@@ -78,6 +78,7 @@ void frmMain::SearchAscii(const QString &FullPath)
     if (!gSearching)
         return;
     const host::FileProbe probe = host::probeFile(FullPath);
+    mMeasured = { FullPath, probe.problem == host::FileProblem::None ? probe.length : -1 };
     if (probe.problem != host::FileProblem::None) {
         reportProblem(FullPath, probe.problem);
         return;
@@ -93,9 +94,15 @@ void frmMain::SearchAscii(const QString &FullPath)
 
     // One pass: the matcher and the watch for the end-of-file mark see each byte once. The text
     // is as long as the file was when it was opened; bytes added later are not read.
-    textmatch::Matcher matcher(utf8(txtKeyword->text()));
-    textmatch::TextFeed feed(matcher, { false, true });
+    // This check never yields, so nothing else can use the kept matcher while it runs.
+    const std::string keyword = utf8(txtKeyword->text());
+    if (!mTextMatcher || mTextMatcher->keyword() != keyword)
+        mTextMatcher = std::make_unique<textmatch::Matcher>(keyword);
+    else
+        mTextMatcher->reset();
+    textmatch::TextFeed feed(*mTextMatcher, { false, true });
     const std::int64_t length = file.lengthAtOpen();
+    mMeasured.length = length;
     // Sized to the file, so that small files do not pay for clearing a whole piece.
     std::vector<char> buffer(std::size_t(std::clamp<std::int64_t>(length, 1, kTextPiece)));
     const bool read = feedRange(file, 0, std::max<std::int64_t>(length, 0), feed, buffer);
@@ -145,6 +152,7 @@ void frmMain::SearchBinary(const QString &FullPath)
         return;
 
     auto exitSteps = [&] {
+        mMeasured = { FullPath, file.length() };
         file.close();
         gSkip = false;
         btnSkip->setEnabled(false);

@@ -72,10 +72,13 @@ void frmMain::RunSearch()
 
         // A file gone since its check (or a slot gone with it) adds nothing.
         if (index <= gFiles.count()) {
-            const std::int64_t length = host::fileLength(fullPathOf(index));
+            const QString path = fullPathOf(index);
+            const std::int64_t length
+                = path == mMeasured.path ? mMeasured.length : host::fileLength(path);
             if (length > 0)
                 bytesDone += length;
         }
+        mMeasured = Measured();
         // With nothing but empty files there are no bytes to share out; the files done stand in.
         const QString done
             = totalBytes > 0 ? percentage(bytesDone, totalBytes) : percentage(index, fileCount);
