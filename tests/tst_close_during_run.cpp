@@ -124,7 +124,7 @@ void tst_close_during_run::initTestCase()
     // The display number is written to our end of the pipe once the server is ready.
     mXvfb.start(xvfb,
                 { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-nolisten"_s,
-                  u"tcp"_s });
+                  u"tcp"_s, u"-noreset"_s });
     QVERIFY2(mXvfb.waitForStarted(), "Xvfb did not start");
     QByteArray number;
     while (!number.contains('\n') && mXvfb.waitForReadyRead(20000))

@@ -46,7 +46,8 @@ trap cleanup EXIT
 # A display of our own, so that nothing else shows up in the screenshots; the display we were
 # given only when there is no Xvfb.
 if command -v Xvfb >/dev/null 2>&1; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  # -noreset: the server must not reset when a short-lived client leaves while the program connects.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$tmp/display" ] && break
