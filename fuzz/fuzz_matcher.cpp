@@ -261,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<std::size_t> pieces = piecesFrom(in);
     const std::string randomKeyword = in.ConsumeRandomLengthString(24);
     const std::string text = in.ConsumeRandomLengthString(4096);
+    const std::string previous = in.ConsumeRandomLengthString(256);
     const FeedOptions options { (flags & 0x02) != 0, (flags & 0x04) != 0 };
 
     // The text as a file: as it is, after a UTF-8 mark, or as UTF-16 with its mark; or the raw
@@ -291,10 +292,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string keyword
         = (flags & 0x01) ? randomKeyword : keywordFrom((flags & 0x40) ? decoded.text : text, in);
 
-    // The matcher alone, on the text as bytes, fed twice: the second time after reset().
+    // The matcher alone, on the text as bytes, fed twice, each time after reset(); before, it has
+    // read another file, to its end or cut short, as the text check's kept matcher has.
     {
         const bool expected = contains(text, keyword);
         Matcher matcher(keyword);
+        feedInPieces(previous, pieces, matcher);
+        if (flags & 0x80)
+            matcher.finish();
+        matcher.reset();
         for (const std::vector<std::size_t> &split : { pieces, std::vector<std::size_t> { 1 } }) {
             feedInPieces(text, split, matcher);
             matcher.finish();
