@@ -27,12 +27,6 @@ FileProblem fromErrno(int error)
 
 } // namespace
 
-bool fileExists(const QString &path)
-{
-    struct stat info;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 std::int64_t fileLength(const QString &path)
 {
     struct stat info;

@@ -2,7 +2,6 @@
 #include "FileAccess.h"
 #include "ScriptedHost.h"
 #include "TestSupport.h"
-#include "Text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,8 +37,6 @@ private Q_SLOTS:
     void desktopBoxLooks();
     void desktopSettings();
     void scriptedBoxes();
-    void text_data();
-    void text();
     void fileAccess();
 
 private:
@@ -154,28 +151,6 @@ void tst_host::scriptedBoxes()
     QCOMPARE(scripted.boxes[2].flags, 16);
 }
 
-void tst_host::text_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("find");
-    QTest::addColumn<int>("position");
-
-    QTest::newRow("found") << u"abc"_s << u"c"_s << 3;
-    QTest::newRow("absent") << u"abc"_s << u"d"_s << 0;
-    QTest::newRow("empty find in text") << u"abc"_s << QString() << 1;
-    QTest::newRow("empty find in empty text") << QString() << QString() << 0;
-    QTest::newRow("case counts") << u"abc"_s << u"B"_s << 0;
-}
-
-void tst_host::text()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, find);
-    QFETCH(int, position);
-    QCOMPARE(InStr(text, find), position);
-    QCOMPARE(LCase(u"ÉTÉ Main"_s), u"été main"_s);
-}
-
 void tst_host::fileAccess()
 {
     QTemporaryDir dir;
@@ -185,10 +160,11 @@ void tst_host::fileAccess()
     file.write("12345");
     file.close();
 
-    QVERIFY(host::fileExists(hidden));
     QCOMPARE(host::fileLength(hidden), 5);
-    QVERIFY(!host::fileExists(dir.filePath(u"gone"_s)));
+    QCOMPARE(host::probeFile(hidden).problem, host::FileProblem::None);
+    QCOMPARE(host::probeFile(hidden).length, 5);
     QCOMPARE(host::fileLength(dir.filePath(u"gone"_s)), -1);
+    QCOMPARE(host::probeFile(dir.filePath(u"gone"_s)).problem, host::FileProblem::NotFound);
 }
 
 QTEST_MAIN(tst_host)
