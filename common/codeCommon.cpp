@@ -97,4 +97,10 @@ QString Format(double value, const QString &pattern)
     return Format(std::int64_t(rounded), pattern);
 }
 
+QString Percentage(std::int64_t part, std::int64_t whole)
+{
+    const float share = float(double(part) / double(whole));
+    return Format(double(share * 100.0f), u"##0"_s);
+}
+
 } // namespace codeCommon

@@ -30,4 +30,8 @@ QString GetVersion(int major, int minor, int revision);
 QString Format(std::int64_t value, const QString &pattern);
 QString Format(double value, const QString &pattern);
 
+// A whole percentage as the progress labels show it: the quotient taken to single precision
+// and scaled there, then rendered with "##0". whole must be above 0.
+QString Percentage(std::int64_t part, std::int64_t whole);
+
 } // namespace codeCommon

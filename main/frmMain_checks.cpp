@@ -245,13 +245,11 @@ void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
 {
     if (Length <= 0)
         return;
-    const float part = float(double(Position) / double(Length));
-    const float percent = part * 100.0f;
-    const QString p = codeCommon::Format(double(percent), u"##0"_s);
+    const QString p = codeCommon::Percentage(Position, Length);
     const QString caption = lCur->text();
     const int shown = caption.mid(1, caption.size() - 3).toInt();
-    if (p.trimmed().toInt() > shown)
-        setAutoSizeCaption(lCur, u'(' % p.trimmed() % u"%)"_s);
+    if (p.toInt() > shown)
+        setAutoSizeCaption(lCur, u'(' % p % u"%)"_s);
 }
 
 void frmMain::btnSkip_Click()

@@ -17,15 +17,6 @@ using namespace codeMain;
 
 namespace {
 
-// A whole percentage as the progress labels show it: the quotient taken to single precision and
-// scaled there, then rounded by the pattern.
-QString percentage(std::int64_t part, std::int64_t whole)
-{
-    const float share = float(double(part) / double(whole));
-    const float scaled = share * 100.0f;
-    return codeCommon::Format(double(scaled), u"##0"_s);
-}
-
 QString fullPathOf(int slot)
 {
     return gFiles[slot].Path + gFiles[slot].Name;
@@ -80,8 +71,8 @@ void frmMain::RunSearch()
         }
         mMeasured = Measured();
         // With nothing but empty files there are no bytes to share out; the files done stand in.
-        const QString done
-            = totalBytes > 0 ? percentage(bytesDone, totalBytes) : percentage(index, fileCount);
+        const QString done = totalBytes > 0 ? codeCommon::Percentage(bytesDone, totalBytes)
+                                            : codeCommon::Percentage(index, fileCount);
         setAutoSizeCaption(lTotal, u"Total: "_s % done % u'%');
 
         if (!gSearching) {
