@@ -44,6 +44,13 @@ private:
 enum : std::int16_t { EditorDefault = 0, EditorUserDefined = 1, EditorAsk = 2 };
 enum : std::int16_t { ReadAscii = 0, ReadBinary = 1, ReadAsk = 2 };
 
+// Where the settings are kept: application, section and keys.
+inline const QString kSettingsApp = QStringLiteral("Trawlix");
+inline const QString kSettingsSection = QStringLiteral("Options");
+inline const QString kReadMethodKey = QStringLiteral("Read Method");
+inline const QString kEditorTypeKey = QStringLiteral("Editor Type");
+inline const QString kFileEditorKey = QStringLiteral("FileEditor");
+
 inline FileList gFiles; // the search list
 inline QString gEditorPath; // the editor program, as typed or browsed
 inline std::int16_t gEditorType = 0; // how a result is opened

@@ -243,10 +243,10 @@ void frmMain::Form_Load()
 {
     gFiles.reset();
     gReadMethod
-        = codeFromSetting(GetSetting(u"Trawlix"_s, u"Options"_s, u"Read Method"_s, u"0"_s), 0);
+        = codeFromSetting(GetSetting(kSettingsApp, kSettingsSection, kReadMethodKey, u"0"_s), 0);
     gEditorType
-        = codeFromSetting(GetSetting(u"Trawlix"_s, u"Options"_s, u"Editor Type"_s, u"0"_s), 0);
-    gEditorPath = GetSetting(u"Trawlix"_s, u"Options"_s, u"FileEditor"_s, host::defaultEditor());
+        = codeFromSetting(GetSetting(kSettingsApp, kSettingsSection, kEditorTypeKey, u"0"_s), 0);
+    gEditorPath = GetSetting(kSettingsApp, kSettingsSection, kFileEditorKey, host::defaultEditor());
 }
 
 void frmMain::Form_Activate()

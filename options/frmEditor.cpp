@@ -106,8 +106,8 @@ void frmEditor::btnBrowse_Click()
 void frmEditor::btnOk_Click()
 {
     gEditorPath = txtEdit->text();
-    SaveSetting(u"Trawlix"_s, u"Options"_s, u"FileEditor"_s, gEditorPath);
-    SaveSetting(u"Trawlix"_s, u"Options"_s, u"Editor Type"_s, QString::number(gEditorType));
+    SaveSetting(kSettingsApp, kSettingsSection, kFileEditorKey, gEditorPath);
+    SaveSetting(kSettingsApp, kSettingsSection, kEditorTypeKey, QString::number(gEditorType));
     accept();
 }
 

@@ -80,7 +80,7 @@ void frmMethod::oMethod_Click(int index)
 
 void frmMethod::btnOk_Click()
 {
-    SaveSetting(u"Trawlix"_s, u"Options"_s, u"Read Method"_s, QString::number(gReadMethod));
+    SaveSetting(kSettingsApp, kSettingsSection, kReadMethodKey, QString::number(gReadMethod));
     accept();
 }
 
