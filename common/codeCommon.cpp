@@ -40,6 +40,27 @@ QString GetBaseName(const QString &path, QChar separator)
     return q == 0 ? name : name.left(q - 1);
 }
 
+namespace {
+
+template<typename Path, typename Separator> Path withSeparator(Path path, Separator separator)
+{
+    if (!path.endsWith(separator))
+        path += separator;
+    return path;
+}
+
+} // namespace
+
+QString WithSeparator(const QString &path, QChar separator)
+{
+    return withSeparator(path, separator);
+}
+
+QByteArray WithSeparator(const QByteArray &path, QChar separator)
+{
+    return withSeparator(path, char(separator.toLatin1()));
+}
+
 QString TrimAtNull(const QString &text)
 {
     const qsizetype q = text.indexOf(QChar(0));

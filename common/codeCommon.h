@@ -17,6 +17,9 @@ QString GetFileName(const QString &path, QChar separator = QDir::separator());
 QString GetDirectory(const QString &path, QChar separator = QDir::separator());
 // The file name without its last dot and what follows; a name without a dot is kept whole.
 QString GetBaseName(const QString &path, QChar separator = QDir::separator());
+// The path with a separator at its end, added when it is missing.
+QString WithSeparator(const QString &path, QChar separator = QDir::separator());
+QByteArray WithSeparator(const QByteArray &path, QChar separator = QDir::separator());
 // The part before the first NUL, or the whole text when it holds none.
 QString TrimAtNull(const QString &text);
 

@@ -1,0 +1,116 @@
+#pragma once
+
+// What both benchmark programs share: figures go to standard error as "NAME VALUE UNIT" lines,
+// matching paths to standard output.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+inline void say(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// ru_maxrss is in KiB on Linux.
+inline long peakKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline void sayFigure(const char *name, double value, const char *unit)
+{
+    std::fprintf(stderr, "%s %.6f %s\n", name, value, unit);
+}
+
+inline void sayCount(const char *name, long long value, const char *unit)
+{
+    std::fprintf(stderr, "%s %lld %s\n", name, value, unit);
+}
+
+inline double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The files of a list, one path a line, as the file system's bytes; empty lines are passed over.
+inline std::optional<QList<QByteArray>> readList(const QString &listPath)
+{
+    QFile file(listPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("cannot read the list ") + listPath + QStringLiteral(": ")
+            + file.errorString());
+        return std::nullopt;
+    }
+    QList<QByteArray> paths;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (!line.isEmpty())
+            paths.append(line);
+    }
+    return paths;
+}
+
+inline void printPaths(const QList<QByteArray> &paths)
+{
+    QByteArray out;
+    for (const QByteArray &path : paths)
+        out += path + '\n';
+    std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+// What a search is given: "--list FILE --keyword KW [--method ascii|binary]".
+struct SearchArguments
+{
+    QList<QByteArray> paths;
+    QString keyword;
+    std::int16_t method = 1; // the read method's code: 0 ASCII, 1 Binary
+};
+
+// The arguments read, or nothing when they are not understood (the list that cannot be read is
+// said at once).
+inline std::optional<SearchArguments> searchArguments(const QStringList &args)
+{
+    SearchArguments search;
+    QString listPath;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1StringView("--list") && hasValue) {
+            listPath = args[++i];
+        } else if (arg == QLatin1StringView("--keyword") && hasValue) {
+            search.keyword = args[++i];
+        } else if (arg == QLatin1StringView("--method") && hasValue) {
+            const QString name = args[++i];
+            if (name == QLatin1StringView("ascii"))
+                search.method = 0;
+            else if (name == QLatin1StringView("binary"))
+                search.method = 1;
+            else
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (listPath.isEmpty() || search.keyword.isEmpty())
+        return std::nullopt;
+    std::optional<QList<QByteArray>> paths = readList(listPath);
+    if (!paths)
+        return std::nullopt;
+    search.paths = std::move(*paths);
+    return search;
+}

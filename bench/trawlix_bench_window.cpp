@@ -1,0 +1,184 @@
+// The benchmark program of the main window: times a whole search through the window and the
+// add-all sequence, on the desktop host. Figures go to standard error as "NAME VALUE UNIT"
+// lines, matching paths to standard output.
+
+#include "BenchSupport.h"
+#include "Browser.h"
+#include "DesktopHost.h"
+#include "Fonts.h"
+#include "StatusPanel.h"
+#include "codeMain.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int usage()
+{
+    say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
+    say(u"       trawlix-bench-window add-all DIR"_s);
+    return 2;
+}
+
+QList<QByteArray> results(const QListWidget &list)
+{
+    QList<QByteArray> paths;
+    for (int row = 0; row < list.count(); ++row)
+        paths.append(QFile::encodeName(list.item(row)->text()));
+    return paths;
+}
+
+// Closes any box that would otherwise wait for a user who is not there, and says so.
+void dismissBoxes(QObject *owner)
+{
+    auto *timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            say(u"note: closed a box titled \""_s % modal->windowTitle() % u"\""_s);
+            modal->close();
+        }
+    });
+    timer->start(200);
+}
+
+// The window reads the settings through the desktop host; keep them away from the user's.
+void useScratchSettings(const QTemporaryDir &dir)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+void showAndWait(frmMain &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        say(u"note: the window was not exposed"_s);
+    QCoreApplication::processEvents();
+}
+
+int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method)
+{
+    QTemporaryDir settings;
+    useScratchSettings(settings);
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    frmMain window;
+    showAndWait(window);
+    dismissBoxes(&window);
+    codeMain::gReadMethod = method;
+
+    QElapsedTimer fill;
+    fill.start();
+    for (const QByteArray &path : paths) {
+        const qsizetype cut = path.lastIndexOf('/');
+        window.AddFile(path.left(cut + 1), path.mid(cut + 1));
+    }
+    window.ShowListStatus();
+    QCoreApplication::processEvents();
+    const double fillElapsed = seconds(fill);
+
+    window.txtKeyword->setFocus();
+    QTest::keyClicks(window.txtKeyword, keyword);
+    if (window.txtKeyword->text() != keyword) {
+        say(u"the keyword box reads \""_s % window.txtKeyword->text() % u"\""_s);
+        return 1;
+    }
+    if (!window.btnSearch->isEnabled()) {
+        say(u"the Search button is disabled"_s);
+        return 1;
+    }
+    const long baseline = peakKiB();
+
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(window.btnSearch, Qt::LeftButton);
+    // The run lives inside the click; should it ever return early, wait for its end display.
+    while (window.pStatus->lines().value(0) != u"Search completed!!"_s || codeMain::gSearching) {
+        if (timer.elapsed() > 3'600'000) {
+            say(u"the search did not end within an hour"_s);
+            return 1;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const double elapsed = seconds(timer);
+
+    printPaths(results(*window.lResults));
+    sayFigure("elapsed", elapsed, "s");
+    sayFigure("fill", fillElapsed, "s");
+    sayCount("files", paths.size(), "files");
+    sayCount("matches", window.lResults->count(), "files");
+    say(u"end-display "_s % window.pStatus->lines().join(u'|'));
+    sayCount("baseline-memory", baseline, "KiB");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return 0;
+}
+
+int search(const QStringList &args)
+{
+    const std::optional<SearchArguments> search = searchArguments(args);
+    return search ? searchWindow(search->paths, search->keyword, search->method) : usage();
+}
+
+int addAll(const QString &directory)
+{
+    QTemporaryDir settings;
+    useScratchSettings(settings);
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    frmMain window;
+    showAndWait(window);
+    dismissBoxes(&window);
+
+    QElapsedTimer fill;
+    fill.start();
+    window.fList->setPath(directory);
+    const double fillElapsed = seconds(fill);
+    const long baseline = peakKiB();
+
+    QElapsedTimer timer;
+    timer.start();
+    window.btnAddA_Click();
+    const double elapsed = seconds(timer);
+
+    sayFigure("elapsed", elapsed, "s");
+    sayFigure("file-list", fillElapsed, "s");
+    sayCount("shown", window.fList->count(), "files");
+    sayCount("listed", codeMain::gFiles.count(), "files");
+    sayCount("rows", window.lFiles->count(), "files");
+    sayCount("baseline-memory", baseline, "KiB");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return codeMain::gFiles.count() == window.fList->count() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The window runs on the offscreen platform unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Trawlix"_s);
+    QApplication::setOrganizationName(u"Trawlix"_s);
+    registerFontSubstitutes();
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    if (command == u"search"_s)
+        return search(args);
+    if (command == u"add-all"_s && args.size() == 1)
+        return addAll(args[0]);
+    return usage();
+}

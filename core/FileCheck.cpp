@@ -1,0 +1,207 @@
+#include "FileCheck.h"
+
+#include "Matcher.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace core {
+
+namespace {
+
+// The cap on the bytes a binary piece reads again before itself, so that a long keyword still
+// moves the position on by at least half a piece.
+std::int64_t overlapCap(const PieceSizes &sizes)
+{
+    return sizes.binary / 2;
+}
+
+// Reads bytes [from, to) of an open file into feed, in pieces of buffer's size; false when a
+// read fails.
+bool feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
+               textmatch::TextFeed &feed, std::vector<char> &buffer)
+{
+    for (std::int64_t at = from; at < to;) {
+        const host::ReadResult got = file.readAt(
+            at, buffer.data(), std::min<std::int64_t>(std::int64_t(buffer.size()), to - at));
+        if (got.bytes > 0)
+            feed.feed(buffer.data(), std::size_t(got.bytes));
+        if (got.problem != host::FileProblem::None)
+            return false;
+        if (got.bytes == 0)
+            break; // the file has shrunk
+        at += got.bytes;
+        if (feed.eofMark())
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+Keyword::Keyword(const QString &typed)
+    : text(typed)
+    , utf8(typed.toStdString())
+{ }
+
+FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
+    : mFiles(std::move(files))
+    , mSizes(sizes)
+{ }
+
+FileCheck::~FileCheck() = default;
+
+void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
+                           CheckSink &sink)
+{
+    host::FileProblem problem;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    mLastLength = file ? file->lengthAtOpen() : -1;
+    if (!file) {
+        sink.problem(path, problem);
+        return;
+    }
+    const std::int64_t length = file->lengthAtOpen();
+    if (length == 0)
+        return;
+    sink.busy(true);
+
+    // One pass: the matcher and the watch for the end-of-file mark see each byte once. The text
+    // is as long as the file was when it was opened; bytes added later are not read.
+    if (!mTextMatcher || mTextMatcher->keyword() != keyword.utf8)
+        mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.utf8);
+    else
+        mTextMatcher->reset();
+    textmatch::TextFeed feed(*mTextMatcher, { false, true });
+    // Sized to the file, so that small files do not pay for clearing a whole piece.
+    mBuffer.resize(std::size_t(std::clamp<std::int64_t>(length, 1, mSizes.text)));
+    const bool read = feedRange(*file, 0, length, feed, mBuffer);
+    feed.finish();
+
+    if (feed.eofMark()) {
+        file.reset();
+        switch (method) {
+        case ReadMethod::Binary:
+            searchBinary(path, sink);
+            break;
+        case ReadMethod::Ask:
+            if (sink.askBinary(path) == CheckSink::BinaryAnswer::Binary)
+                searchBinary(path, sink);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    sink.busy(false);
+    if (read && feed.found())
+        sink.AddResult(path);
+}
+
+void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
+{
+    sink.binaryStarting();
+    sink.busy(true);
+    host::FileProblem problem;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    if (!file)
+        return;
+
+    const auto exitSteps = [&] {
+        mLastLength = file->length();
+        file.reset();
+        sink.binaryEnded();
+    };
+
+    // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
+    const Keyword keyword = sink.keyword();
+    textmatch::Matcher matcher(keyword.utf8);
+    const textmatch::FeedOptions options { true, false };
+    textmatch::TextFeed feed(matcher, options);
+    mBuffer.resize(std::size_t(std::max(mSizes.text, mSizes.binary)));
+    std::int64_t position = 0; // the number of the last byte read
+    bool readFailed = false;
+
+    for (;;) {
+        const std::int64_t length = file->length();
+        if (length < 0 || position + mSizes.binary >= length)
+            break;
+        const CheckSink::Go go = sink.nextPiece();
+        if (go != CheckSink::Go::On) {
+            exitSteps();
+            return;
+        }
+        std::int64_t start = position;
+        if (position != 0) {
+            const std::int64_t k
+                = std::min<std::int64_t>(sink.keyword().text.size(), overlapCap(mSizes));
+            start = std::max<std::int64_t>(position - k, 0);
+        }
+        const host::ReadResult got = file->readAt(start, mBuffer.data(), mSizes.binary);
+        if (got.problem != host::FileProblem::None && got.bytes == 0) {
+            readFailed = true; // a gap would join bytes that do not stand together
+            break;
+        }
+        const std::int64_t end = start + got.bytes;
+        if (end > position) {
+            feed.feed(mBuffer.data() + (position - start), std::size_t(end - position));
+            position = end;
+        }
+        sink.ShowFileProgress(position, length);
+        sink.yield();
+    }
+
+    if (!readFailed) {
+        const std::int64_t length = file->length();
+        std::int64_t at = position;
+        while (at < length) {
+            const host::ReadResult got
+                = file->readAt(at, mBuffer.data(),
+                               std::min<std::int64_t>(std::int64_t(mBuffer.size()), length - at));
+            if (got.bytes > 0) {
+                feed.feed(mBuffer.data(), std::size_t(got.bytes));
+                at += got.bytes;
+            }
+            if (got.bytes == 0 || got.problem != host::FileProblem::None)
+                break;
+        }
+        position = at;
+    }
+    sink.restRead();
+    sink.yield();
+    sink.busy(false);
+
+    // The keyword of the match is the one in force now; if it changed while the file was read,
+    // the bytes read are searched again for it, without pauses.
+    feed.finish();
+    bool found = feed.found();
+    const Keyword &current = sink.keyword();
+    if (current.text != keyword.text) {
+        textmatch::Matcher again(current.utf8);
+        textmatch::TextFeed refeed(again, options);
+        const bool ok = feedRange(*file, 0, position, refeed, mBuffer);
+        refeed.finish();
+        found = ok && refeed.found();
+    }
+    if (found)
+        sink.AddResult(path);
+    exitSteps();
+}
+
+QString problemMessage(const QString &path, host::FileProblem problem)
+{
+    switch (problem) {
+    case host::FileProblem::NotFound:
+        return path % u"\n\n53:\nFile not found."_s;
+    case host::FileProblem::PermissionDenied:
+        return path % u"\n\n70:\nPermission denied."_s;
+    case host::FileProblem::DeviceError:
+        return path % u"\n\n57:\nDevice I/O error."_s;
+    default:
+        return path % u"\n\n75:\nPath/File access error."_s;
+    }
+}
+
+} // namespace core

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "FileAccess.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace textmatch {
+class Matcher;
+}
+
+namespace core {
+
+// The keyword as the checks use it: the text typed and its UTF-8 bytes.
+struct Keyword
+{
+    Keyword() = default;
+    explicit Keyword(const QString &typed);
+
+    QString text;
+    std::string utf8;
+};
+
+enum class ReadMethod : std::int16_t { Ascii = 0, Binary = 1, Ask = 2 };
+
+// Sizes of the reads, in bytes.
+struct PieceSizes
+{
+    std::int64_t text = 64 * 1024; // the text check reads in pieces this large, without a pause
+    std::int64_t binary = 8192; // the Binary read's pieces, with a pause after each
+};
+
+// Where the checks report. The window implements it: the messages, the progress and the pauses
+// for input happen there.
+class CheckSink
+{
+public:
+    enum class BinaryAnswer { Binary, SkipIt, Stop };
+    enum class Go { On, Skip, Stop };
+
+    virtual ~CheckSink() = default;
+
+    // A file that cannot be checked; the check ends.
+    virtual void problem(const QByteArray &path, host::FileProblem problem) = 0;
+    // A file is being read, or no longer.
+    virtual void busy(bool busy) = 0;
+    // A file with an end-of-file mark before its end, while the read method is Ask.
+    virtual BinaryAnswer askBinary(const QByteArray &path) = 0;
+    // The Binary read begins, before it opens its file.
+    virtual void binaryStarting() = 0;
+    // Before each piece of the Binary read: read it, skip the file or stop.
+    virtual Go nextPiece() = 0;
+    // After each piece: Position bytes of the file's Length are read.
+    virtual void ShowFileProgress(std::int64_t Position, std::int64_t Length) = 0;
+    // The Binary read has read the rest of its file.
+    virtual void restRead() = 0;
+    // The Binary read ends, however it ends.
+    virtual void binaryEnded() = 0;
+    // A pause in which the window handles what the user did.
+    virtual void yield() = 0;
+    // The keyword in force now: the Binary read asks before every piece and at its match.
+    virtual const Keyword &keyword() const = 0;
+    // The file holds the keyword.
+    virtual void AddResult(const QByteArray &FullPath) = 0;
+};
+
+// The checks of one file at a time, by one thread. Keeps its matcher and buffer from file to
+// file, and the length it last measured, so that its caller need not ask the file system again.
+class FileCheck
+{
+public:
+    explicit FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes = {});
+    ~FileCheck();
+    FileCheck(const FileCheck &) = delete;
+    FileCheck &operator=(const FileCheck &) = delete;
+
+    // Reads the file whole as text and looks for the keyword. A file with an end-of-file mark
+    // before its end is binary: by the read method it is passed over, read by the Binary
+    // method, or the sink is asked.
+    void searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
+                    CheckSink &sink);
+    // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword.
+    void searchBinary(const QByteArray &path, CheckSink &sink);
+
+    // The length the last check found its file to have, -1 for none: the caller need not ask
+    // the file system again.
+    std::int64_t lastLength() const { return mLastLength; }
+    host::FileAccess &files() { return *mFiles; }
+
+private:
+    std::unique_ptr<host::FileAccess> mFiles;
+    PieceSizes mSizes;
+    std::unique_ptr<textmatch::Matcher> mTextMatcher;
+    std::vector<char> mBuffer;
+    std::int64_t mLastLength = -1;
+};
+
+// The message of a file that cannot be checked: the path, an empty line, the code, the text.
+QString problemMessage(const QString &path, host::FileProblem problem);
+
+} // namespace core

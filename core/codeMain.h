@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FileList.h"
+#include "OpenFileName.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The program's shared state.
+namespace codeMain {
+
+// Editor types and read methods, as stored.
+enum : std::int16_t { EditorDefault = 0, EditorUserDefined = 1, EditorAsk = 2 };
+enum : std::int16_t { ReadAscii = 0, ReadBinary = 1, ReadAsk = 2 };
+
+// Where the settings are kept: application, section and keys.
+inline const QString kSettingsApp = QStringLiteral("Trawlix");
+inline const QString kSettingsSection = QStringLiteral("Options");
+inline const QString kReadMethodKey = QStringLiteral("Read Method");
+inline const QString kEditorTypeKey = QStringLiteral("Editor Type");
+inline const QString kFileEditorKey = QStringLiteral("FileEditor");
+
+inline FileList gFiles; // the search list
+inline QString gEditorPath; // the editor program, as typed or browsed
+inline std::int16_t gEditorType = 0; // how a result is opened
+inline std::int16_t gReadMethod = 0; // what becomes of a binary file
+inline bool gSearching = false; // a run is under way
+inline bool gSkip = false; // the file being read in pieces is to be skipped
+inline int gFilesSearched = 0; // files searched by the current run
+inline host::OpenFileName gOfn; // the record of the editor browse dialog
+
+// Puts every global back to its value at program start.
+void resetState();
+
+// A stored code: a decimal whole number in the 16-bit signed range, else the default.
+std::int16_t codeFromSetting(const QString &text, std::int16_t defaultCode);
+
+// The byte total of the listed files, each measured now.
+std::int64_t TotalBytes();
+
+} // namespace codeMain

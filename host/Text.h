@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-namespace host {
-// The form of a full path under which the file system would call two names the same file:
-// letter case ignored where the file system ignores it, exact elsewhere.
-QString sameFileKey(const QString &fullPath);
-} // namespace host

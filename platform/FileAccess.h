@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+// Reading the files being searched. Paths are the file system's bytes, as listed; lengths and
+// positions are 64-bit.
+namespace host {
+
+// Why a file cannot be read, or why reading it stopped.
+enum class FileProblem {
+    None,
+    NotFound, // nothing at the path (or a link to nothing)
+    PermissionDenied, // the file, or a directory on the way to it, is closed to this user
+    DeviceError, // the disk or device failed while the file was read
+    AccessError, // a directory, FIFO, device or socket, or any other failure
+};
+
+struct ReadResult
+{
+    std::int64_t bytes = 0; // read before the end, or before the problem
+    FileProblem problem = FileProblem::None; // what stopped the read short of its size
+};
+
+// A regular file open for reading. Reads name their offset, so a file that grows or shrinks
+// meanwhile gives short or empty reads, never stale bytes. Closed when destroyed.
+class ReadableFile
+{
+public:
+    virtual ~ReadableFile() = default;
+    // Its length when it was opened, without asking the file system again.
+    virtual std::int64_t lengthAtOpen() const = 0;
+    // Its length now, -1 when it cannot be taken.
+    virtual std::int64_t length() const = 0;
+    // Reads up to size bytes at offset; fewer only at the end of the file or on a problem.
+    virtual ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) = 0;
+};
+
+// How the checks reach the files. One object serves one thread: it may keep the directory of
+// the last file open, so that the next file of that directory is found by its name alone.
+class FileAccess
+{
+public:
+    virtual ~FileAccess() = default;
+    // Opens a regular file without ever blocking (a FIFO is refused, not waited on); on failure
+    // returns null and says why.
+    virtual std::unique_ptr<ReadableFile> open(const QByteArray &path, FileProblem &problem) = 0;
+    // The length of the file at path: 0 for anything but a regular file, -1 when nothing can be
+    // measured there.
+    virtual std::int64_t length(const QByteArray &path) = 0;
+};
+
+// The files of the machine the program runs on.
+std::unique_ptr<FileAccess> localFiles();
+
+} // namespace host

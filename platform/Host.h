@@ -1,0 +1,87 @@
+#pragma once
+
+#include "FileAccess.h"
+#include "OpenFileName.h"
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// Everything the program takes from the operating system and its window toolkit passes
+// through here; the windows call the free functions below and nothing under them.
+namespace host {
+
+// Message box flags and answers, with the values the program's callers combine.
+enum : int {
+    MB_OK = 0,
+    MB_YESNOCANCEL = 3,
+    MB_ICONERROR = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONWARNING = 48,
+};
+enum : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
+};
+// Show mode of a shell open.
+inline constexpr int SW_SHOWNORMAL = 1;
+
+class Host
+{
+public:
+    virtual ~Host() = default;
+
+    // Modal; an empty title means the application title. Closing a Yes/No/Cancel box answers
+    // IDCANCEL.
+    virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
+    virtual QString getSetting(const QString &app, const QString &section, const QString &key,
+                               const QString &defaultValue)
+        = 0;
+    virtual void saveSetting(const QString &app, const QString &section, const QString &key,
+                             const QString &value)
+        = 0;
+    virtual void pumpEvents() = 0;
+    // Below 32 is a failure code, 32 and above success.
+    virtual int shellExecute(QWidget *window, const QString &operation, const QString &file,
+                             const QString &parameters, const QString &directory, int showCmd)
+        = 0;
+    // Nonzero when the user chose a file; the chosen path then ends lpstrFile, cut by a NUL.
+    virtual int getOpenFileName(OpenFileName &record) = 0;
+    // The files to search, for one thread.
+    virtual std::unique_ptr<FileAccess> files() = 0;
+    // Ends the program at once: nothing after this call runs.
+    virtual void endProgram() = 0;
+};
+
+// The implementation in force; main() installs the desktop one, tests a scripted one.
+Host &current();
+void install(Host *implementation);
+
+class InstallGuard
+{
+public:
+    explicit InstallGuard(Host *implementation);
+    ~InstallGuard();
+    InstallGuard(const InstallGuard &) = delete;
+    InstallGuard &operator=(const InstallGuard &) = delete;
+
+private:
+    Host *mPrevious;
+};
+
+} // namespace host
+
+// The operations under the names the rest of the program knows them by.
+int MessageBox(const QString &text, int flags = host::MB_OK, const QString &title = QString());
+QString GetSetting(const QString &app, const QString &section, const QString &key,
+                   const QString &defaultValue = QString());
+void SaveSetting(const QString &app, const QString &section, const QString &key,
+                 const QString &value);
+void PumpEvents();
+int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+                  const QString &parameters, const QString &directory, int showCmd);
+int GetOpenFileNameA(host::OpenFileName &record);

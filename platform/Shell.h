@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace host {
+// Opens file with the verb operation as the desktop's shell does: a document or an address by
+// the application registered for it, a program with parameters as its one argument, in
+// directory. Below 32 a failure code, 32 and above success.
+int openWithShell(const QString &operation, const QString &file, const QString &parameters,
+                  const QString &directory);
+} // namespace host

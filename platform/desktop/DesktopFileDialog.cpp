@@ -1,0 +1,99 @@
+#include "DesktopHost.h"
+
+#include "ProgramFilter.h"
+#include "codeCommon.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+using namespace Qt::StringLiterals;
+
+namespace host {
+
+namespace {
+
+struct NameFilter
+{
+    QString description;
+    QStringList patterns;
+};
+
+// "description", NUL, "patterns", NUL, ..., NUL: the pairs up to the first empty description.
+// Patterns are separated by ";"; "*.*" means every file, also one without a dot.
+QList<NameFilter> parseFilter(const QString &filter)
+{
+    QList<NameFilter> filters;
+    const QStringList parts = filter.split(QChar(0));
+    for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
+        NameFilter entry { parts[i], {} };
+        for (const QString &pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            entry.patterns.append(trimmed == u"*.*" ? u"*"_s : trimmed);
+        }
+        if (entry.patterns.isEmpty())
+            entry.patterns.append(u"*"_s);
+        filters.append(entry);
+    }
+    return filters;
+}
+
+QString dialogFilter(const NameFilter &filter)
+{
+    return filter.description % u" ("_s % filter.patterns.join(u' ') % u')';
+}
+
+bool listsPrograms(const NameFilter &filter)
+{
+    return filter.patterns.contains(u"*.exe"_s, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int DesktopHost::getOpenFileName(OpenFileName &record)
+{
+    const QList<NameFilter> filters = parseFilter(record.lpstrFilter);
+    QStringList names;
+    for (const NameFilter &filter : filters)
+        names.append(dialogFilter(filter));
+
+    QFileDialog dialog(record.hwndOwner, codeCommon::TrimAtNull(record.lpstrTitle));
+    dialog.setObjectName(u"openFileDialog"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                          : QFileDialog::AnyFile);
+    // OFN_HIDEREADONLY asks for no "open as read-only" box; this dialog never has one.
+
+    if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        const qsizetype first = record.nFilterIndex >= 1 && record.nFilterIndex <= names.size()
+            ? record.nFilterIndex - 1
+            : 0;
+        dialog.selectNameFilter(names[first]);
+    }
+    offerPrograms(dialog, [filters, names](const QString &chosen) {
+        const qsizetype at = names.indexOf(chosen);
+        return at >= 0 && listsPrograms(filters[at]);
+    });
+
+    const QString initialDir = codeCommon::TrimAtNull(record.lpstrInitialDir);
+    if (!initialDir.isEmpty())
+        dialog.setDirectory(initialDir);
+    const QString proposed = codeCommon::TrimAtNull(record.lpstrFile).trimmed();
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return 0;
+    const QString path = QDir::toNativeSeparators(chosen.first());
+    // The caller's buffer bounds the path: one that does not fit is a failure.
+    if (record.nMaxFile > 0 && path.size() + 1 > record.nMaxFile)
+        return 0;
+
+    record.lpstrFile = path % QChar(0) % record.lpstrFile.mid(path.size() + 1);
+    return 1;
+}
+
+} // namespace host

@@ -1,0 +1,170 @@
+#include "DesktopHost.h"
+
+#include "Settings.h"
+#include "Shell.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace host {
+
+namespace {
+
+QMessageBox::Icon iconOf(int flags)
+{
+    switch (flags & 0x70) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case 64:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// A search run yields after every file, far more often than a screen shows a frame, and each
+// yield would repaint whatever changed (the status panel, the results list), which costs more
+// than checking a small file. So inside a yield a window's paint that comes within a frame of
+// the last one is put off, and asked for again at the next frame: the window always ends
+// showing its latest state, and input is handled at every yield as before.
+class FramePacer final : public QObject
+{
+public:
+    static FramePacer &instance()
+    {
+        static auto *pacer = new FramePacer(QCoreApplication::instance());
+        return *pacer;
+    }
+
+    void pump()
+    {
+        ++mDepth;
+        QCoreApplication::processEvents();
+        --mDepth;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (mDepth == 0)
+            return false;
+        // A list view lays out all its rows again after every insertion; during a run that
+        // would cost the whole results list per match. Its timers wait for the next frame too,
+        // and anything that needs the layout sooner runs it on the spot.
+        if (event->type() == QEvent::Timer && qobject_cast<QAbstractItemView *>(watched)) {
+            if (mLastLayout.isValid() && mLastLayout.elapsed() < kFrameMs)
+                return true;
+            mLastLayout.start();
+            return false;
+        }
+        if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
+            return false;
+        if (!mLastPaint.isValid() || mLastPaint.elapsed() >= kFrameMs) {
+            mLastPaint.start();
+            return false;
+        }
+        if (!mPutOff.contains(watched))
+            mPutOff.append(watched);
+        if (!mNextFrame.isActive())
+            mNextFrame.start(int(kFrameMs - mLastPaint.elapsed()));
+        return true;
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 16;
+
+    explicit FramePacer(QObject *parent)
+        : QObject(parent)
+    {
+        mNextFrame.setSingleShot(true);
+        connect(&mNextFrame, &QTimer::timeout, this, [this] {
+            for (const QPointer<QObject> &window : std::exchange(mPutOff, {}))
+                if (window)
+                    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest),
+                                                Qt::LowEventPriority);
+        });
+        parent->installEventFilter(this);
+    }
+
+    int mDepth = 0;
+    QElapsedTimer mLastPaint;
+    QElapsedTimer mLastLayout;
+    QTimer mNextFrame;
+    QList<QPointer<QObject>> mPutOff;
+};
+
+} // namespace
+
+int DesktopHost::messageBox(const QString &text, int flags, const QString &title)
+{
+    const bool yesNoCancel = (flags & 0xF) == MB_YESNOCANCEL;
+    QMessageBox box(iconOf(flags), title.isEmpty() ? u"Trawlix"_s : title, text,
+                    yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                : QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setEscapeButton(yesNoCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Ok:
+        return IDOK;
+    default:
+        return yesNoCancel ? IDCANCEL : IDOK;
+    }
+}
+
+QString DesktopHost::getSetting(const QString &app, const QString &section, const QString &key,
+                                const QString &defaultValue)
+{
+    return readSetting(app, section, key, defaultValue);
+}
+
+void DesktopHost::saveSetting(const QString &app, const QString &section, const QString &key,
+                              const QString &value)
+{
+    writeSetting(app, section, key, value);
+}
+
+int DesktopHost::shellExecute(QWidget *, const QString &operation, const QString &file,
+                              const QString &parameters, const QString &directory, int)
+{
+    return openWithShell(operation, file, parameters, directory);
+}
+
+void DesktopHost::pumpEvents()
+{
+    if (QCoreApplication::instance())
+        FramePacer::instance().pump();
+}
+
+std::unique_ptr<FileAccess> DesktopHost::files()
+{
+    return localFiles();
+}
+
+void DesktopHost::endProgram()
+{
+    // Settings are written as they are saved; nothing else is pending.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace host

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Host.h"
+
+namespace host {
+
+// The host the program runs on: Qt widgets for the boxes and dialogs, QSettings for the
+// store, the desktop's opener and direct process starts for the shell.
+class DesktopHost final : public Host
+{
+public:
+    int messageBox(const QString &text, int flags, const QString &title) override;
+    QString getSetting(const QString &app, const QString &section, const QString &key,
+                       const QString &defaultValue) override;
+    void saveSetting(const QString &app, const QString &section, const QString &key,
+                     const QString &value) override;
+    void pumpEvents() override;
+    int shellExecute(QWidget *window, const QString &operation, const QString &file,
+                     const QString &parameters, const QString &directory, int showCmd) override;
+    int getOpenFileName(OpenFileName &record) override;
+    std::unique_ptr<FileAccess> files() override;
+    void endProgram() override;
+};
+
+} // namespace host

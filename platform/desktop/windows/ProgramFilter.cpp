@@ -1,0 +1,8 @@
+#include "ProgramFilter.h"
+
+namespace host {
+
+// Programs carry their extensions here: the patterns alone find them.
+void offerPrograms(QFileDialog &, const std::function<bool(const QString &)> &) { }
+
+} // namespace host

@@ -1,0 +1,173 @@
+#include "FileAccess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+FileProblem fromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileProblem::NotFound;
+    case EACCES:
+    case EPERM:
+        return FileProblem::PermissionDenied;
+    case EIO:
+        return FileProblem::DeviceError;
+    default:
+        return FileProblem::AccessError;
+    }
+}
+
+class LocalFile final : public ReadableFile
+{
+public:
+    LocalFile(int fd, std::int64_t length)
+        : mFd(fd)
+        , mLengthAtOpen(length)
+    { }
+    ~LocalFile() override { ::close(mFd); }
+    LocalFile(const LocalFile &) = delete;
+    LocalFile &operator=(const LocalFile &) = delete;
+
+    std::int64_t lengthAtOpen() const override { return mLengthAtOpen; }
+
+    std::int64_t length() const override
+    {
+        struct stat info;
+        return ::fstat(mFd, &info) == 0 ? std::int64_t(info.st_size) : -1;
+    }
+
+    ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
+    {
+        ReadResult result;
+        if (offset < 0 || size < 0) {
+            result.problem = FileProblem::AccessError;
+            return result;
+        }
+        while (result.bytes < size) {
+            const ssize_t got
+                = ::pread(mFd, buffer + result.bytes, std::size_t(size - result.bytes),
+                          off_t(offset + result.bytes));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.problem = fromErrno(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            result.bytes += got;
+        }
+        return result;
+    }
+
+private:
+    int mFd;
+    std::int64_t mLengthAtOpen;
+};
+
+// Keeps the directory of the last file open: a run goes through the search list directory by
+// directory, and a name looked up in an open directory costs less than a whole path.
+class LocalFiles final : public FileAccess
+{
+public:
+    ~LocalFiles() override { closeDirectory(); }
+
+    std::unique_ptr<ReadableFile> open(const QByteArray &path, FileProblem &problem) override
+    {
+        int fd;
+        // O_NONBLOCK: a FIFO put in the file's place must not hold the program in open().
+        constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        do {
+            const auto [directory, name] = split(path);
+            fd = directory >= 0 ? ::openat(directory, name, flags)
+                                : ::open(path.constData(), flags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            problem = path.isEmpty() ? FileProblem::NotFound : fromErrno(errno);
+            return nullptr;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            problem = FileProblem::AccessError;
+            return nullptr;
+        }
+        // Worth a system call only where the read-ahead has room to grow.
+        constexpr std::int64_t kLargeFile = 4 * 1024 * 1024;
+        if (info.st_size > kLargeFile)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        problem = FileProblem::None;
+        return std::make_unique<LocalFile>(fd, std::int64_t(info.st_size));
+    }
+
+    std::int64_t length(const QByteArray &path) override
+    {
+        struct stat info;
+        const auto [directory, name] = split(path);
+        const int failed = directory >= 0 ? ::fstatat(directory, name, &info, 0)
+                                          : ::stat(path.constData(), &info);
+        if (path.isEmpty() || failed != 0)
+            return -1;
+        return S_ISREG(info.st_mode) ? std::int64_t(info.st_size) : 0;
+    }
+
+private:
+#ifdef O_PATH
+    // Needs only the right to pass through the directory, as a whole path does.
+    static constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    static constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+    struct Place
+    {
+        int directory; // -1: open by the whole path
+        const char *name;
+    };
+
+    // The open directory of path's directory and path's name inside it.
+    Place split(const QByteArray &path)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash <= 0 || slash + 1 == path.size())
+            return { -1, nullptr };
+        const QByteArrayView directory(path.constData(), slash);
+        if (mDirectory < 0 || directory != mDirectoryPath) {
+            closeDirectory();
+            mDirectoryPath = directory.toByteArray();
+            mDirectory = ::open(mDirectoryPath.constData(), kDirectoryFlags);
+            // A directory that cannot be opened leaves the whole path to tell why.
+            if (mDirectory < 0)
+                return { -1, nullptr };
+        }
+        return { mDirectory, path.constData() + slash + 1 };
+    }
+
+    void closeDirectory()
+    {
+        if (mDirectory >= 0)
+            ::close(mDirectory);
+        mDirectory = -1;
+        mDirectoryPath.clear();
+    }
+
+    int mDirectory = -1;
+    QByteArray mDirectoryPath;
+};
+
+} // namespace
+
+std::unique_ptr<FileAccess> localFiles()
+{
+    return std::make_unique<LocalFiles>();
+}
+
+} // namespace host

@@ -1,0 +1,71 @@
+#include "ScriptedHost.h"
+
+#include "Shell.h"
+
+using namespace Qt::StringLiterals;
+
+namespace host {
+
+QString ScriptedHost::settingKey(const QString &app, const QString &section, const QString &key)
+{
+    return app % u'/' % section % u'/' % key;
+}
+
+int ScriptedHost::messageBox(const QString &text, int flags, const QString &title)
+{
+    boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title });
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return (flags & 0xF) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+}
+
+QString ScriptedHost::getSetting(const QString &app, const QString &section, const QString &key,
+                                 const QString &defaultValue)
+{
+    return settings.value(settingKey(app, section, key), defaultValue);
+}
+
+void ScriptedHost::saveSetting(const QString &app, const QString &section, const QString &key,
+                               const QString &value)
+{
+    settings.insert(settingKey(app, section, key), value);
+    writes.append(settingKey(app, section, key) % u'=' % value);
+}
+
+void ScriptedHost::pumpEvents()
+{
+    ++pumps;
+    if (onPump)
+        onPump(pumps);
+}
+
+int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QString &file,
+                               const QString &parameters, const QString &directory, int showCmd)
+{
+    shellCalls.append({ window, operation, file, parameters, directory, showCmd });
+    if (realShell)
+        return openWithShell(operation, file, parameters, directory);
+    return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
+}
+
+int ScriptedHost::getOpenFileName(OpenFileName &record)
+{
+    openFileCalls.append(record);
+    if (!chosenFile)
+        return 0;
+    const QString rest = record.lpstrFile.mid(chosenFile->size() + 1);
+    record.lpstrFile = *chosenFile % QChar(0) % rest;
+    return 1;
+}
+
+std::unique_ptr<FileAccess> ScriptedHost::files()
+{
+    return fileAccess();
+}
+
+void ScriptedHost::endProgram()
+{
+    ended = true;
+}
+
+} // namespace host

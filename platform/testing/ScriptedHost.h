@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Host.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace host {
+
+// A host for tests: boxes are answered from a queue and recorded, shell calls recorded and
+// answered from a queue, settings held in memory, and test code run at chosen pumps.
+class ScriptedHost final : public Host
+{
+public:
+    struct Box
+    {
+        QString text;
+        int flags;
+        QString title;
+    };
+    struct ShellCall
+    {
+        QWidget *window;
+        QString operation;
+        QString file;
+        QString parameters;
+        QString directory;
+        int showCmd;
+    };
+
+    // Answers for the coming boxes, first to last; an empty queue answers IDOK to an OK box and
+    // IDCANCEL to a Yes/No/Cancel box.
+    QList<int> answers;
+    QList<Box> boxes;
+
+    QList<int> shellResults; // empty: 42
+    QList<ShellCall> shellCalls;
+    // Shell calls go on to the desktop's shell, which answers them.
+    bool realShell = false;
+
+    // The file the open-file dialog returns, or none for a refusal.
+    std::optional<QString> chosenFile;
+    QList<OpenFileName> openFileCalls;
+
+    // "app/section/key" -> value; every save is also listed in writes, in order.
+    QMap<QString, QString> settings;
+    QStringList writes;
+
+    // The files the checks read: the machine's own, unless a test puts faults in their way.
+    std::function<std::unique_ptr<FileAccess>()> fileAccess = localFiles;
+
+    // Called at every pump with its number, 1 for the first.
+    std::function<void(int)> onPump;
+    int pumps = 0;
+
+    bool ended = false;
+
+    static QString settingKey(const QString &app, const QString &section, const QString &key);
+
+    int messageBox(const QString &text, int flags, const QString &title) override;
+    QString getSetting(const QString &app, const QString &section, const QString &key,
+                       const QString &defaultValue) override;
+    void saveSetting(const QString &app, const QString &section, const QString &key,
+                     const QString &value) override;
+    void pumpEvents() override;
+    int shellExecute(QWidget *window, const QString &operation, const QString &file,
+                     const QString &parameters, const QString &directory, int showCmd) override;
+    int getOpenFileName(OpenFileName &record) override;
+    std::unique_ptr<FileAccess> files() override;
+    void endProgram() override;
+};
+
+} // namespace host

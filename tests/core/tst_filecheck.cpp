@@ -1,0 +1,296 @@
+// The file checks against files the system makes hard to read, with no window: what they
+// report goes to a recording sink.
+#include "FileAccess.h"
+#include "FileCheck.h"
+#include "RecordingSink.h"
+#include "codeCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using core::ReadMethod;
+
+namespace {
+
+QString errorText(const QString &path, const char *code, const char *what)
+{
+    return path % u"\n\n"_s % QLatin1String(code) % u":\n"_s % QLatin1String(what);
+}
+
+// A file the text read refuses: an end-of-file mark at its start, then filler.
+QByteArray binary(qint64 size)
+{
+    QByteArray bytes(size, 'x');
+    bytes[0] = '\x1A';
+    return bytes;
+}
+
+QByteArray placed(QByteArray bytes, qsizetype offset, const QByteArray &what)
+{
+    bytes.replace(offset, what.size(), what);
+    return bytes;
+}
+
+class Files
+{
+public:
+    QString path(const QString &name) const { return mDir.path() + u'/' + name; }
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+        return path(name);
+    }
+
+private:
+    QTemporaryDir mDir;
+};
+
+void searchText(const QString &path, ReadMethod method, RecordingSink &sink)
+{
+    core::FileCheck(host::localFiles())
+        .searchText(QFile::encodeName(path), sink.keyword(), method, sink);
+}
+
+} // namespace
+
+class tst_filecheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingFile_data();
+    void missingFile();
+    void unreadable_data();
+    void unreadable();
+    void binaryReadOfAFifoReturns();
+    void permissionRefused_data();
+    void permissionRefused();
+    void fileShrinksDuringRead();
+    void fileGrowsDuringRead();
+    void beyondTwoGiB_data();
+    void beyondTwoGiB();
+};
+
+void tst_filecheck::missingFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("gone") << u"gone"_s;
+    QTest::newRow("under a name that is a file") << u"under a file"_s;
+    QTest::newRow("a link to nothing") << u"dangling"_s;
+}
+
+void tst_filecheck::missingFile()
+{
+    QFETCH(QString, kind);
+
+    Files files;
+    QString path = files.path(u"gone.txt"_s);
+    if (kind == u"under a file"_s) {
+        path = files.write(u"plain"_s, "x") + u"/inside"_s;
+    } else if (kind == u"dangling"_s) {
+        path = files.path(u"dangling"_s);
+        QVERIFY(QFile::link(files.path(u"nowhere"_s), path));
+    }
+    RecordingSink sink(u"x"_s);
+    searchText(path, ReadMethod::Binary, sink);
+    QCOMPARE(sink.messages, QStringList { errorText(path, "53", "File not found.") });
+    QVERIFY(sink.matches.isEmpty());
+    QVERIFY(!sink.isBusy);
+}
+
+void tst_filecheck::unreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << u"directory"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("device") << u"device"_s;
+    QTest::newRow("socket") << u"socket"_s;
+}
+
+// Named but not files: each is refused at once, without waiting for a writer or a device.
+void tst_filecheck::unreadable()
+{
+    QFETCH(QString, kind);
+
+    Files files;
+    QString path = files.path(kind);
+    int socketFd = -1;
+    if (kind == u"directory"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"device"_s) {
+        path = u"/dev/null"_s;
+    } else {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    RecordingSink sink; // an empty keyword matches anything that could be read
+    searchText(path, ReadMethod::Binary, sink);
+    if (socketFd >= 0)
+        ::close(socketFd);
+
+    QCOMPARE(sink.messages, QStringList { errorText(path, "75", "Path/File access error.") });
+    QVERIFY(sink.matches.isEmpty());
+    QCOMPARE(sink.yields, 0);
+}
+
+// A FIFO put where a file was, between the text read and the binary one: the open must not wait
+// for a writer, and the check ends quietly.
+void tst_filecheck::binaryReadOfAFifoReturns()
+{
+    Files files;
+    const QString path = files.path(u"fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    RecordingSink sink;
+    core::FileCheck(host::localFiles()).searchBinary(QFile::encodeName(path), sink);
+    QCOMPARE(sink.yields, 0);
+    QCOMPARE(sink.messages, QStringList());
+    QVERIFY(sink.matches.isEmpty());
+    QCOMPARE(sink.binaryStarts, 1);
+
+    host::FileProblem problem = host::FileProblem::None;
+    QVERIFY(!host::localFiles()->open(QFile::encodeName(path), problem));
+    QCOMPARE(problem, host::FileProblem::AccessError);
+}
+
+void tst_filecheck::permissionRefused_data()
+{
+    QTest::addColumn<bool>("closedDirectory");
+    QTest::newRow("file closed to the user") << false;
+    QTest::newRow("file in a directory the user may not enter") << true;
+}
+
+// Root reads everything, so the check runs in a child process that has given up root.
+void tst_filecheck::permissionRefused()
+{
+    QFETCH(bool, closedDirectory);
+
+    Files files;
+    const QString dir = files.path(u"locked"_s);
+    QVERIFY(QDir().mkdir(dir));
+    const QString path = files.write(u"locked/secret.txt"_s, "secret");
+    const QByteArray target = QFile::encodeName(closedDirectory ? dir : path);
+    ::chmod(QFile::encodeName(files.path(QString())).constData(), 0755);
+    QCOMPARE(::chmod(target.constData(), 0), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(target.constData(), 0700); });
+
+    const bool root = ::geteuid() == 0;
+    const pid_t child = root ? ::fork() : 0;
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        RecordingSink sink;
+        searchText(path, ReadMethod::Binary, sink);
+        const bool ok = sink.messages == QStringList { errorText(path, "70", "Permission denied.") }
+            && sink.matches.isEmpty();
+        if (!root) {
+            QVERIFY(ok);
+            return;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void tst_filecheck::fileShrinksDuringRead()
+{
+    Files files;
+    const QString path = files.write(u"file.bin"_s, placed(binary(40000), 39000, "needle"));
+    RecordingSink sink(u"needle"_s);
+    sink.atYield = [&](int yield) {
+        if (yield == 1)
+            QVERIFY(QFile::resize(path, 9000));
+    };
+    searchText(path, ReadMethod::Binary, sink);
+    QVERIFY(sink.matches.isEmpty()); // the needle went with the cut
+    QCOMPARE(sink.progress, (QList<RecordingSink::Progress> { { 8192, 40000 } }));
+    QCOMPARE(sink.restReads, 1);
+    QCOMPARE(sink.binaryEnds, 1);
+}
+
+void tst_filecheck::fileGrowsDuringRead()
+{
+    Files files;
+    const QString path = files.write(u"file.bin"_s, binary(20000));
+    RecordingSink sink(u"needle"_s);
+    sink.atYield = [&](int yield) {
+        if (yield == 1) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArray(20000, 'y') + "needle");
+        }
+    };
+    searchText(path, ReadMethod::Binary, sink);
+    QCOMPARE(sink.matches, QList<QByteArray> { QFile::encodeName(path) });
+    QCOMPARE(sink.restReads, 1);
+    QCOMPARE(sink.progress.last().length, 40006);
+}
+
+void tst_filecheck::beyondTwoGiB_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("text read") << int(ReadMethod::Ascii);
+    QTest::newRow("binary read") << int(ReadMethod::Binary);
+}
+
+// A sparse file a little over 2 GiB with the keyword past the 2 GiB mark.
+void tst_filecheck::beyondTwoGiB()
+{
+    QFETCH(int, method);
+
+    Files files;
+    const QString path = files.path(u"huge.bin"_s);
+    const qint64 size = (qint64(1) << 31) + 4096;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (ReadMethod(method) == ReadMethod::Binary)
+            file.write("\x1A");
+        QVERIFY(file.resize(size));
+        QVERIFY(file.seek(size - 100));
+        file.write("NEEDLE");
+    }
+    const auto remove = qScopeGuard([&] { QFile::remove(path); });
+    RecordingSink sink(u"needle"_s);
+    searchText(path, ReadMethod(method), sink);
+    QCOMPARE(sink.matches, QList<QByteArray> { QFile::encodeName(path) });
+    if (ReadMethod(method) == ReadMethod::Binary) {
+        // Piece after piece, the half-way mark among them, then the rest after the last one.
+        QVERIFY(std::any_of(sink.progress.cbegin(), sink.progress.cend(), [](const auto &p) {
+            return codeCommon::Percentage(p.position, p.length) == u"50"_s;
+        }));
+        QCOMPARE(sink.progress.last().position + 8192 >= size, true);
+        QCOMPARE(sink.restReads, 1);
+        QCOMPARE(sink.binaryEnds, 1);
+    } else {
+        QCOMPARE(sink.yields, 0);
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_filecheck)
+#include "tst_filecheck.moc"

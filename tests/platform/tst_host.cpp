@@ -1,0 +1,178 @@
+#include "DesktopHost.h"
+#include "FileAccess.h"
+#include "ModalWindow.h"
+#include "ScriptedHost.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Acts on the next modal message box.
+void whenBox(std::function<void(QMessageBox *)> act)
+{
+    whenModal([act](QWidget *modal) { act(qobject_cast<QMessageBox *>(modal)); });
+}
+
+} // namespace
+
+class tst_host : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void desktopBox_data();
+    void desktopBox();
+    void desktopBoxLooks();
+    void desktopSettings();
+    void scriptedBoxes();
+    void fileAccess();
+
+private:
+    QTemporaryDir mSettingsDir;
+    host::DesktopHost mDesktop;
+};
+
+void tst_host::initTestCase()
+{
+    QVERIFY(mSettingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mSettingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mSettingsDir.path());
+}
+
+void tst_host::desktopBox_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("press"); // "button", "Esc" or "close"
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("yes") << 51 << u"button"_s << int(QMessageBox::Yes) << int(host::IDYES);
+    QTest::newRow("no") << 51 << u"button"_s << int(QMessageBox::No) << int(host::IDNO);
+    QTest::newRow("cancel") << 35 << u"button"_s << int(QMessageBox::Cancel) << int(host::IDCANCEL);
+    QTest::newRow("Esc on a question") << 35 << u"Esc"_s << 0 << int(host::IDCANCEL);
+    QTest::newRow("closed question") << 51 << u"close"_s << 0 << int(host::IDCANCEL);
+    QTest::newRow("ok") << 16 << u"button"_s << int(QMessageBox::Ok) << int(host::IDOK);
+    QTest::newRow("Esc on an error") << 16 << u"Esc"_s << 0 << int(host::IDOK);
+}
+
+void tst_host::desktopBox()
+{
+    QFETCH(int, flags);
+    QFETCH(QString, press);
+    QFETCH(int, button);
+    QFETCH(int, answer);
+
+    whenBox([press, button](QMessageBox *box) {
+        if (press == u"Esc") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (press == u"close") {
+            box->close();
+        } else {
+            box->button(QMessageBox::StandardButton(button))->click();
+        }
+    });
+    QCOMPARE(mDesktop.messageBox(u"Line one\nline two"_s, flags, QString()), answer);
+}
+
+void tst_host::desktopBoxLooks()
+{
+    struct Seen
+    {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+    };
+    const auto look = [this](int flags, const QString &title) {
+        Seen seen;
+        whenBox([&seen](QMessageBox *box) {
+            seen = { box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()) };
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        mDesktop.messageBox(u"a\n\nb"_s, flags, title);
+        return seen;
+    };
+
+    const Seen question = look(35, QString());
+    QCOMPARE(question.title, u"Trawlix"_s);
+    QCOMPARE(question.text, u"a\n\nb"_s);
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.buttons, 3);
+
+    const Seen warning = look(51, QString());
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+
+    const Seen error = look(16, u"Error"_s);
+    QCOMPARE(error.title, u"Error"_s);
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.buttons, 1);
+}
+
+void tst_host::desktopSettings()
+{
+    QCOMPARE(mDesktop.getSetting(u"Trawlix"_s, u"Options"_s, u"Read Method"_s, u"0"_s), u"0"_s);
+    mDesktop.saveSetting(u"Trawlix"_s, u"Options"_s, u"Read Method"_s, u"2"_s);
+    mDesktop.saveSetting(u"Trawlix"_s, u"Options"_s, u"FileEditor"_s, u"/usr/bin/gedit"_s);
+    QCOMPARE(mDesktop.getSetting(u"Trawlix"_s, u"Options"_s, u"Read Method"_s, u"0"_s), u"2"_s);
+
+    // Saved at once, under the keys and section users and other tools know.
+    QFile stored(mSettingsDir.filePath(u"Trawlix/Trawlix.conf"_s));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray text = stored.readAll();
+    QVERIFY(text.contains("[Options]"));
+    QVERIFY(text.contains("Read%20Method=2"));
+    QVERIFY(text.contains("FileEditor=/usr/bin/gedit"));
+}
+
+void tst_host::scriptedBoxes()
+{
+    host::ScriptedHost scripted;
+    host::InstallGuard guard(&scripted);
+    scripted.answers = { host::IDNO };
+
+    QCOMPARE(MessageBox(u"first"_s, 51), int(host::IDNO));
+    QCOMPARE(MessageBox(u"second"_s, 51), int(host::IDCANCEL));
+    QCOMPARE(MessageBox(u"third"_s, 16, u"Error"_s), int(host::IDOK));
+
+    QCOMPARE(scripted.boxes.size(), 3);
+    QCOMPARE(scripted.boxes[0].title, u"Trawlix"_s);
+    QCOMPARE(scripted.boxes[2].title, u"Error"_s);
+    QCOMPARE(scripted.boxes[2].flags, 16);
+}
+
+void tst_host::fileAccess()
+{
+    QTemporaryDir dir;
+    const QString hidden = dir.filePath(u".hidden"_s);
+    QFile file(hidden);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+
+    const std::unique_ptr<host::FileAccess> files = host::localFiles();
+    QCOMPARE(files->length(QFile::encodeName(hidden)), 5);
+    host::FileProblem problem = host::FileProblem::AccessError;
+    const std::unique_ptr<host::ReadableFile> opened
+        = files->open(QFile::encodeName(hidden), problem);
+    QVERIFY(opened);
+    QCOMPARE(problem, host::FileProblem::None);
+    QCOMPARE(opened->lengthAtOpen(), 5);
+    const QByteArray gone = QFile::encodeName(dir.filePath(u"gone"_s));
+    QCOMPARE(files->length(gone), -1);
+    QVERIFY(!files->open(gone, problem));
+    QCOMPARE(problem, host::FileProblem::NotFound);
+}
+
+QTEST_MAIN(tst_host)
+#include "tst_host.moc"

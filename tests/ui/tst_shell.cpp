@@ -1,0 +1,499 @@
+#include "Fonts.h"
+#include "ScriptedHost.h"
+#include "ShellError.h"
+#include "codeMain.h"
+#include "frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Boxes come from the scripted host, shell opens from the desktop: the real processes start
+// and their failures are shown as the user would see them.
+struct DesktopShellHost
+{
+    DesktopShellHost() { scripted.realShell = true; }
+    host::ScriptedHost scripted;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    file.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    return file.setPermissions(permissions);
+}
+
+// A program that writes its working directory and its arguments, one per line between
+// brackets, to record; the record appears whole or not at all.
+QByteArray recorderScript(const QString &record)
+{
+    const QByteArray target = QFile::encodeName(record);
+    return "#!/bin/sh\n"
+           "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '"
+        + target + ".part'\nmv '" + target + ".part' '" + target + "'\n";
+}
+
+QStringList readRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Children of this process that have ended and not been waited for.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QString self = QString::number(getpid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/"_s % entry % u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        // pid (name) state ppid ...; the name may hold spaces and brackets.
+        const QStringList fields = line.mid(line.lastIndexOf(u')') + 2).split(u' ');
+        if (fields.size() > 1 && fields[0] == u"Z"_s && fields[1] == self)
+            ++zombies;
+    }
+    return zombies;
+}
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentGuard
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        mSaved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        mSaved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
+        qunsetenv(name);
+    }
+    ~EnvironmentGuard()
+    {
+        for (auto it = mSaved.crbegin(); it != mSaved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> mSaved;
+};
+
+// A desktop of our own: no application registered for anything unless the test adds it.
+struct FakeDesktop
+{
+    QTemporaryDir root;
+    EnvironmentGuard environment;
+
+    FakeDesktop()
+    {
+        QDir(root.path()).mkpath(u"data/applications"_s);
+        QDir(root.path()).mkpath(u"config"_s);
+        QDir(root.path()).mkpath(u"system"_s);
+        environment.set("XDG_DATA_HOME", QFile::encodeName(root.filePath(u"data"_s)));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
+        environment.set("XDG_DATA_DIRS", QFile::encodeName(root.filePath(u"system"_s)));
+        environment.set("XDG_CONFIG_DIRS", QFile::encodeName(root.filePath(u"system"_s)));
+        environment.unset("BROWSER");
+        // The generic opener, whatever desktop the tests run on.
+        environment.unset("XDG_CURRENT_DESKTOP");
+        environment.unset("DESKTOP_SESSION");
+        environment.unset("KDE_FULL_SESSION");
+        environment.unset("GNOME_DESKTOP_SESSION_ID");
+    }
+
+    // Registers a handler for the type that runs program with the opened file or address.
+    bool registerHandler(const QString &mimeType, const QString &program)
+    {
+        const QString desktopFile
+            = u"trawlix-test-"_s % QString::number(++mHandlers) % u".desktop"_s;
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Test handler\nExec="
+            + QFile::encodeName(program) + " %u\nMimeType=" + mimeType.toUtf8() + ";\n";
+        if (!writeFile(root.filePath(u"data/applications/"_s % desktopFile), entry))
+            return false;
+        QFile list(root.filePath(u"config/mimeapps.list"_s));
+        const bool fresh = !list.exists();
+        if (!list.open(QIODevice::Append))
+            return false;
+        if (fresh)
+            list.write("[Default Applications]\n");
+        list.write(mimeType.toUtf8() + '=' + desktopFile.toUtf8() + '\n');
+        return true;
+    }
+
+private:
+    int mHandlers = 0;
+};
+
+} // namespace
+
+class tst_shell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void showShellError_data();
+    void showShellError();
+    void everyCodeHasItsText();
+
+    void editorGetsOneArgument_data();
+    void editorGetsOneArgument();
+    void programFailures_data();
+    void programFailures();
+    void missingEditorIsReported();
+    void editorIsWaitedFor();
+
+    void documentMissing();
+    void documentWithoutHandler();
+    void addressWithoutHandler();
+    void documentThroughOpener();
+    void addressThroughOpener();
+    void otherVerbsFindNothing();
+};
+
+void tst_shell::initTestCase()
+{
+    registerFontSubstitutes();
+}
+
+void tst_shell::cleanup()
+{
+    codeMain::resetState();
+}
+
+void tst_shell::showShellError_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text"); // null: no box
+
+    QTest::newRow("success 42") << 42 << QString();
+    QTest::newRow("32 is a success") << 32 << QString();
+    QTest::newRow("largest") << INT_MAX << QString();
+    QTest::newRow("no application 31")
+        << 31 << u"Error 31:\n\nNo application found for this file..."_s;
+    QTest::newRow("6 keeps its trailing space")
+        << 6 << u"Error 6:\n\nSeparate data segments are required for each task ..."_s;
+    QTest::newRow("12 keeps its trailing space")
+        << 12 << u"Error 12:\n\nProgram file requires a different operating System ..."_s;
+    QTest::newRow("26 has no text") << 26 << u"Error 26:\n\n..."_s;
+    QTest::newRow("negative") << -1 << u"Error -1:\n\n..."_s;
+    QTest::newRow("lowest") << INT_MIN << u"Error -2147483648:\n\n..."_s;
+    QTest::newRow("0 is a failure")
+        << 0
+        << u"Error 0:\n\nThe file could not be run due to insufficient system memory or a "
+           u"corrupt program file..."_s;
+    QTest::newRow("file not found 2") << 2 << u"Error 2:\n\nFile Not Found..."_s;
+    QTest::newRow("misspelt 15")
+        << 15 << u"Error 15:\n\nWindows prgram does not support protected memory mode..."_s;
+}
+
+void tst_shell::showShellError()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    host::ScriptedHost scripted;
+    host::InstallGuard guard(&scripted);
+    codeCommon::ShowShellError(code);
+
+    if (text.isNull()) {
+        QCOMPARE(scripted.boxes.size(), 0);
+        return;
+    }
+    QCOMPARE(scripted.boxes.size(), 1);
+    QCOMPARE(scripted.boxes[0].text, text);
+    QCOMPARE(scripted.boxes[0].flags, host::MB_ICONERROR | host::MB_OK);
+    QCOMPARE(scripted.boxes[0].title, u"Trawlix"_s);
+}
+
+void tst_shell::everyCodeHasItsText()
+{
+    const QMap<int, QString> texts = {
+        { 0,
+          u"The file could not be run due to insufficient system memory or a corrupt program "
+          u"file"_s },
+        { 2, u"File Not Found"_s },
+        { 3, u"Invalid Path"_s },
+        { 5, u"Sharing or protection error"_s },
+        { 6, u"Separate data segments are required for each task "_s },
+        { 8, u"Insufficient memory to run the program"_s },
+        { 10, u"Incorrect Windows version"_s },
+        { 11, u"Invalid Program File"_s },
+        { 12, u"Program file requires a different operating System "_s },
+        { 13, u"Program requires MS-DOS 4.0"_s },
+        { 14, u"Unknown program file type"_s },
+        { 15, u"Windows prgram does not support protected memory mode"_s },
+        { 16, u"Invalid use of data segments when loading a second instance of a program"_s },
+        { 19, u"Attempt to run a compressed program file"_s },
+        { 20, u"Invalid dynamic link library"_s },
+        { 21, u"Program requires Windows 32-bit extensions"_s },
+        { 31, u"No application found for this file"_s },
+    };
+    for (int code = -2; code <= 33; ++code)
+        QCOMPARE(codeCommon::ShellErrorText(code), texts.value(code));
+}
+
+void tst_shell::editorGetsOneArgument_data()
+{
+    QTest::addColumn<QString>("editorDirectory");
+    QTest::addColumn<bool>("byBareName");
+    QTest::addColumn<QString>("resultName");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QString>("expectedArgument"); // empty: the result's full path
+
+    QTest::newRow("spaces, quotes and a leading dash")
+        << u"my tools"_s << false << u"-n two  words 'q\" $HOME;x.txt"_s << false << QString();
+    QTest::newRow("editor in a directory with spaces")
+        << u"Program Files/Edit"_s << false << u"plain.txt"_s << false << QString();
+    QTest::newRow("bare name found on PATH")
+        << u"bin"_s << true << u"a b.txt"_s << false << QString();
+    QTest::newRow("relative name with a leading dash is no option")
+        << u"bin"_s << false << u"-rf"_s << true << u"./-rf"_s;
+}
+
+void tst_shell::editorGetsOneArgument()
+{
+    QFETCH(QString, editorDirectory);
+    QFETCH(bool, byBareName);
+    QFETCH(QString, resultName);
+    QFETCH(bool, relative);
+    QFETCH(QString, expectedArgument);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString record = tmp.filePath(u"record.txt"_s);
+    QVERIFY(QDir(tmp.path()).mkpath(editorDirectory));
+    const QString editor = tmp.filePath(editorDirectory % u"/trawlix-test-editor"_s);
+    QVERIFY(writeFile(editor, recorderScript(record), true));
+    const QString workDir = tmp.filePath(u"work dir"_s);
+    QVERIFY(QDir(tmp.path()).mkpath(u"work dir"_s));
+    const QString result = workDir % u'/' % resultName;
+    QVERIFY(writeFile(result, "text\n"));
+
+    EnvironmentGuard environment;
+    if (byBareName) {
+        environment.set(
+            "PATH", QFile::encodeName(QFileInfo(editor).absolutePath()) + ':' + qgetenv("PATH"));
+    }
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    const int code
+        = ShellExecuteA(nullptr, u"Open"_s, byBareName ? u"trawlix-test-editor"_s : editor,
+                        relative ? resultName : result, workDir, host::SW_SHOWNORMAL);
+    QVERIFY2(code >= 32, qPrintable(QString::number(code)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    const QStringList lines = readRecord(record);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QDir(lines[0]).canonicalPath(), QDir(workDir).canonicalPath());
+    QCOMPARE(lines[1], u'[' % (expectedArgument.isEmpty() ? result : expectedArgument) % u']');
+}
+
+void tst_shell::programFailures_data()
+{
+    QTest::addColumn<QString>("program"); // relative to the fixture unless it has no slash
+    QTest::addColumn<QString>("directory"); // likewise
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("missing program") << u"tools/missing"_s << u"."_s << 2;
+    QTest::newRow("missing directory of the program") << u"nowhere/editor"_s << u"."_s << 2;
+    QTest::newRow("bare name on no path") << u"trawlix-no-such-program"_s << u"."_s << 2;
+    QTest::newRow("may not be run") << u"tools/not-executable"_s << u"."_s << 5;
+    QTest::newRow("not a program") << u"tools/garbage"_s << u"."_s << 11;
+    QTest::newRow("a directory") << u"tools"_s << u"."_s << 11;
+    QTest::newRow("missing working directory") << u"tools/editor"_s << u"gone"_s << 3;
+}
+
+void tst_shell::programFailures()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, directory);
+    QFETCH(int, code);
+
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath(u"tools"_s));
+    QVERIFY(writeFile(tmp.filePath(u"tools/editor"_s), "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(writeFile(tmp.filePath(u"tools/not-executable"_s), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(
+        writeFile(tmp.filePath(u"tools/garbage"_s), QByteArray("\x01\x02\x03garbage", 10), true));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    const QString file
+        = program.contains(u'/') || program == u"tools"_s ? tmp.filePath(program) : program;
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, file, tmp.filePath(u"a.txt"_s),
+                           tmp.filePath(directory), host::SW_SHOWNORMAL),
+             code);
+}
+
+void tst_shell::missingEditorIsReported()
+{
+    QTemporaryDir tmp;
+    const QString result = tmp.filePath(u"main.c"_s);
+    QVERIFY(writeFile(result, "int main;\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorUserDefined;
+    codeMain::gEditorPath = tmp.filePath(u"Editors/missing-editor"_s);
+    win.lResults->addItem(result);
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 1);
+    QCOMPARE(shell.scripted.boxes[0].text, u"Error 2:\n\nFile Not Found..."_s);
+    QCOMPARE(shell.scripted.boxes[0].flags, host::MB_ICONERROR);
+}
+
+void tst_shell::editorIsWaitedFor()
+{
+    QTemporaryDir tmp;
+    const QString record = tmp.filePath(u"record.txt"_s);
+    const QString editor = tmp.filePath(u"editor"_s);
+    QVERIFY(writeFile(editor, recorderScript(record), true));
+    const QString result = tmp.filePath(u"notes.txt"_s);
+    QVERIFY(writeFile(result, "notes\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorUserDefined;
+    codeMain::gEditorPath = editor;
+    win.lResults->addItem(result);
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u'[' % result % u']');
+    // The editor has ended; nothing of it may be left behind.
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), 0, 10000);
+}
+
+void tst_shell::documentMissing()
+{
+    QTemporaryDir tmp;
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, tmp.filePath(u"gone.txt"_s), QString(), tmp.path(),
+                           host::SW_SHOWNORMAL),
+             2);
+}
+
+void tst_shell::documentWithoutHandler()
+{
+    FakeDesktop desktop;
+    QVERIFY(desktop.root.isValid());
+    const QString document = desktop.root.filePath(u"data with no handler.bin"_s);
+    QVERIFY(writeFile(document, QByteArray("\x00\x01\x02\x03\xff\xfe", 6)));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
+                           host::SW_SHOWNORMAL),
+             31);
+}
+
+void tst_shell::addressWithoutHandler()
+{
+    FakeDesktop desktop;
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(),
+                           QString(), host::SW_SHOWNORMAL),
+             31);
+}
+
+void tst_shell::documentThroughOpener()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("the desktop's opener starts applications only with a display");
+    FakeDesktop desktop;
+    const QString record = desktop.root.filePath(u"opened.txt"_s);
+    const QString handler = desktop.root.filePath(u"handler.sh"_s);
+    QVERIFY(writeFile(handler, recorderScript(record), true));
+    QVERIFY(desktop.registerHandler(u"text/plain"_s, handler));
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"the results"_s));
+    const QString document = desktop.root.filePath(u"the results/read me.txt"_s);
+    QVERIFY(writeFile(document, "plain text\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorDefault;
+    win.lResults->addItem(document);
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+}
+
+void tst_shell::addressThroughOpener()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("the desktop's opener starts applications only with a display");
+    FakeDesktop desktop;
+    const QString record = desktop.root.filePath(u"mail.txt"_s);
+    const QString handler = desktop.root.filePath(u"mailer.sh"_s);
+    QVERIFY(writeFile(handler, recorderScript(record), true));
+    QVERIFY(desktop.registerHandler(u"x-scheme-handler/mailto"_s, handler));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QVERIFY(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(), QString(),
+                          host::SW_SHOWNORMAL)
+            >= 32);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u"[mailto:trawlix@example.org]"_s);
+}
+
+void tst_shell::otherVerbsFindNothing()
+{
+    QTemporaryDir tmp;
+    const QString document = tmp.filePath(u"a.txt"_s);
+    QVERIFY(writeFile(document, "text\n"));
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(
+        ShellExecuteA(nullptr, u"Print"_s, document, QString(), tmp.path(), host::SW_SHOWNORMAL),
+        31);
+}
+
+QTEST_MAIN(tst_shell)
+#include "tst_shell.moc"

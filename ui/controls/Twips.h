@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Window layouts are given in twips, 15 to a pixel at the usual density; the toolkit scales
+// pixels for dense screens itself.
+inline constexpr int kTwipsPerPixel = 15;
+
+// Twips to the nearest pixel.
+inline constexpr int twips(int value)
+{
+    constexpr int half = kTwipsPerPixel / 2;
+    return value >= 0 ? (value + half) / kTwipsPerPixel : -((-value + half) / kTwipsPerPixel);
+}
+
+// Pixels to twips.
+inline constexpr int pixelsInTwips(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
+
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// Places a control in its container, names it for tests and accessibility tools, and gives it
+// its tooltip. The accessible name is the caption without its access-key mark, else the tooltip.
+void placeControl(QWidget *control, const char *name, QRect geometry,
+                  const QString &caption = QString(), const QString &toolTip = QString());
+
+// A label that sizes itself to its text.
+void setAutoSizeCaption(QLabel *label, const QString &caption);

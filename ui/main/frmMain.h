@@ -1,0 +1,140 @@
+#pragma once
+
+#include "FileCheck.h"
+#include "SearchRun.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class StatusPanel;
+
+// The main window: the search list and its browser, the run's display, and the opening of
+// results. The checks and the run are the search engine's; the window shows what they report.
+class frmMain : public QMainWindow, private core::RunSink
+{
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The controls, reached by name by the program and its tests.
+    QFrame *Frame5;
+    QGroupBox *Frame3;
+    QLineEdit *txtKeyword;
+    QGroupBox *Frame2;
+    QListWidget *lFiles;
+    QPushButton *btnAdd1;
+    QPushButton *btnAddA;
+    QPushButton *btnRem1;
+    QPushButton *btnRemA;
+    FileListBox *fList;
+    DriveListBox *dList;
+    DirListBox *pList;
+    QLabel *lTotal;
+    QLabel *lCur;
+    QPushButton *btnSearch;
+    QPushButton *btnSkip;
+    QPushButton *btnExit;
+    QGroupBox *Frame4;
+    StatusPanel *pStatus;
+    QGroupBox *Frame1;
+    QListWidget *lResults;
+    QPushButton *btnEdit;
+    std::array<QMenu *, 3> mnuBar;
+    std::array<QAction *, 1> mnuFile;
+    std::array<QAction *, 2> mnuOptions;
+    std::array<QAction *, 1> mnuHelp;
+
+    // The window.
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void btnExit_Click();
+    void mnuFile_Click(int index);
+    void mnuOptions_Click(int index);
+    void mnuHelp_Click(int index);
+
+    // The search list.
+    void AddFile(const QString &Path, const QString &Name);
+    void AddFile(QByteArray Path, const QByteArray &Name);
+    void AddDirectory(QByteArray Path);
+    bool IsListed(const QString &Path, const QString &Name) const;
+    bool IsListed(const QByteArray &Path, const QByteArray &Name) const;
+    void RemoveEntry(int k);
+    void UpdateSearchButton();
+    void ShowListStatus();
+    void txtKeyword_Change();
+    void dList_Change();
+    void pList_Change();
+    void fList_Click();
+    void fList_DblClick();
+    void btnAdd1_Click();
+    void btnAddA_Click();
+    void lFiles_Click();
+    void lFiles_DblClick();
+    void btnRem1_Click();
+    void btnRemA_Click();
+
+    // The file checks.
+    void SearchAscii(const QString &FullPath);
+    void SearchAscii(const QByteArray &FullPath);
+    void SearchBinary(const QString &FullPath);
+    void SearchBinary(const QByteArray &FullPath);
+    void AddResult(const QByteArray &FullPath) override;
+    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override;
+    void btnSkip_Click();
+
+    // The search run.
+    void btnSearch_Click();
+    void RunSearch();
+    void ShowSearchStatus(int Index) override;
+    void ShowSearchDone(int Count) override;
+
+    // Opening a result.
+    void lResults_Click();
+    void btnEdit_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+    // Shows a modal window of the program over this one; the list status is written again when
+    // it closes.
+    void showModal(QDialog &dialog);
+
+    // What the checks and the run report.
+    void problem(const QByteArray &path, host::FileProblem problem) override;
+    void busy(bool busy) override;
+    BinaryAnswer askBinary(const QByteArray &path) override;
+    void binaryStarting() override;
+    Go nextPiece() override;
+    void restRead() override;
+    void binaryEnded() override;
+    void yield() override;
+    const core::Keyword &keyword() const override { return mKeyword; }
+    void runStarting() override;
+    void showTotal(const QString &percentage) override;
+
+    bool mShown = false;
+    core::Keyword mKeyword; // the text of the keyword box
+};

@@ -1,0 +1,124 @@
+// The window's side of the file checks: entry points into the engine, and what it reports.
+#include "frmMain.h"
+
+#include "Host.h"
+#include "Pointer.h"
+#include "Twips.h"
+#include "codeCommon.h"
+#include "codeMain.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace codeMain;
+
+void frmMain::SearchAscii(const QString &FullPath)
+{
+    SearchAscii(QFile::encodeName(FullPath));
+}
+
+void frmMain::SearchAscii(const QByteArray &FullPath)
+{
+    if (!gSearching)
+        return;
+    core::FileCheck(host::current().files())
+        .searchText(FullPath, mKeyword, core::ReadMethod(gReadMethod), *this);
+}
+
+void frmMain::SearchBinary(const QString &FullPath)
+{
+    SearchBinary(QFile::encodeName(FullPath));
+}
+
+void frmMain::SearchBinary(const QByteArray &FullPath)
+{
+    if (!gSearching)
+        return;
+    core::FileCheck(host::current().files()).searchBinary(FullPath, *this);
+}
+
+void frmMain::AddResult(const QByteArray &FullPath)
+{
+    lResults->addItem(QFile::decodeName(FullPath));
+}
+
+void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
+{
+    if (Length <= 0)
+        return;
+    const QString p = codeCommon::Percentage(Position, Length);
+    const QString caption = lCur->text();
+    const int shown = caption.mid(1, caption.size() - 3).toInt();
+    if (p.toInt() > shown)
+        setAutoSizeCaption(lCur, u'(' % p % u"%)"_s);
+}
+
+void frmMain::btnSkip_Click()
+{
+    gSkip = true;
+}
+
+void frmMain::problem(const QByteArray &path, host::FileProblem problem)
+{
+    MessageBox(core::problemMessage(QFile::decodeName(path), problem),
+               host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+}
+
+void frmMain::busy(bool busy)
+{
+    SetMousePointer(this, busy ? host::kPointerBusy : host::kPointerDefault);
+}
+
+core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
+{
+    const int answer = MessageBox(u"This file can only be searched with the binary method:\n\n"_s
+                                      % codeCommon::GetFileName(QFile::decodeName(path))
+                                      % u"\n\nDo you want to a binary search?"_s,
+                                  host::MB_ICONWARNING | host::MB_YESNOCANCEL);
+    if (answer == host::IDYES)
+        return BinaryAnswer::Binary;
+    if (answer == host::IDNO) {
+        --gFilesSearched;
+        return BinaryAnswer::SkipIt;
+    }
+    gSearching = false;
+    btnSearch->setText(u"&Search"_s);
+    return BinaryAnswer::Stop;
+}
+
+void frmMain::binaryStarting()
+{
+    setAutoSizeCaption(lCur, u"(0%)"_s);
+}
+
+core::CheckSink::Go frmMain::nextPiece()
+{
+    btnSkip->setEnabled(true);
+    if (!gSearching)
+        return Go::Stop;
+    if (gSkip) {
+        --gFilesSearched;
+        return Go::Skip;
+    }
+    return Go::On;
+}
+
+void frmMain::restRead()
+{
+    setAutoSizeCaption(lCur, u"(100%)"_s);
+}
+
+void frmMain::binaryEnded()
+{
+    gSkip = false;
+    btnSkip->setEnabled(false);
+    setAutoSizeCaption(lCur, u"(0%)"_s);
+}
+
+void frmMain::yield()
+{
+    PumpEvents();
+}
