@@ -17,25 +17,24 @@ std::int64_t overlapCap(const PieceSizes &sizes)
     return sizes.binary / 2;
 }
 
-// Reads bytes [from, to) of an open file into feed, in pieces of buffer's size; false when a
-// read fails.
-bool feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
-               textmatch::TextFeed &feed, std::vector<char> &buffer)
+// Reads bytes [from, to) of an open file into feed, in pieces of buffer's size, up to the end
+// of the file or the first end-of-file mark; says what stopped a read that failed.
+host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
+                            textmatch::TextFeed &feed, std::vector<char> &buffer)
 {
     for (std::int64_t at = from; at < to;) {
         const host::ReadResult got = file.readAt(
             at, buffer.data(), std::min<std::int64_t>(std::int64_t(buffer.size()), to - at));
-        if (got.bytes > 0)
-            feed.feed(buffer.data(), std::size_t(got.bytes));
         if (got.problem != host::FileProblem::None)
-            return false;
+            return got.problem;
         if (got.bytes == 0)
             break; // the file has shrunk
+        feed.feed(buffer.data(), std::size_t(got.bytes));
         at += got.bytes;
         if (feed.eofMark())
             break;
     }
-    return true;
+    return host::FileProblem::None;
 }
 
 } // namespace
@@ -76,8 +75,14 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
     // Sized to the file, so that small files do not pay for clearing a whole piece.
     mBuffer.resize(std::size_t(std::clamp<std::int64_t>(length, 1, mSizes.text)));
-    const bool read = feedRange(*file, 0, length, feed, mBuffer);
+    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer);
     feed.finish();
+    // What was read before a failure says nothing about the file: it is reported instead.
+    if (failed != host::FileProblem::None) {
+        sink.busy(false);
+        sink.problem(path, failed);
+        return;
+    }
 
     if (feed.eofMark()) {
         file.reset();
@@ -96,7 +101,7 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     }
 
     sink.busy(false);
-    if (read && feed.found())
+    if (feed.found())
         sink.AddResult(path);
 }
 
@@ -106,13 +111,22 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     sink.busy(true);
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-    if (!file)
+    if (!file) {
+        // Replaced or closed to the user since the text check opened it.
+        sink.problem(path, problem);
         return;
+    }
 
     const auto exitSteps = [&] {
         mLastLength = file->length();
         file.reset();
         sink.binaryEnded();
+    };
+    // What was read before a failure says nothing about the file: it is reported instead.
+    const auto failed = [&](host::FileProblem problem) {
+        sink.busy(false);
+        sink.problem(path, problem);
+        exitSteps();
     };
 
     // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
@@ -122,14 +136,12 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     textmatch::TextFeed feed(matcher, options);
     mBuffer.resize(std::size_t(std::max(mSizes.text, mSizes.binary)));
     std::int64_t position = 0; // the number of the last byte read
-    bool readFailed = false;
 
     for (;;) {
         const std::int64_t length = file->length();
         if (length < 0 || position + mSizes.binary >= length)
             break;
-        const CheckSink::Go go = sink.nextPiece();
-        if (go != CheckSink::Go::On) {
+        if (sink.nextPiece() != CheckSink::Go::On) {
             exitSteps();
             return;
         }
@@ -140,34 +152,26 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
             start = std::max<std::int64_t>(position - k, 0);
         }
         const host::ReadResult got = file->readAt(start, mBuffer.data(), mSizes.binary);
-        if (got.problem != host::FileProblem::None && got.bytes == 0) {
-            readFailed = true; // a gap would join bytes that do not stand together
-            break;
+        if (got.problem != host::FileProblem::None) {
+            failed(got.problem);
+            return;
         }
+        // Whatever a read gives, the position moves on or the reading ends: a file that ends
+        // short of its length, as a failing device's can, has nothing more to read.
         const std::int64_t end = start + got.bytes;
-        if (end > position) {
-            feed.feed(mBuffer.data() + (position - start), std::size_t(end - position));
-            position = end;
-        }
+        if (end <= position)
+            break;
+        feed.feed(mBuffer.data() + (position - start), std::size_t(end - position));
+        position = end;
         sink.ShowFileProgress(position, length);
         sink.yield();
     }
 
-    if (!readFailed) {
-        const std::int64_t length = file->length();
-        std::int64_t at = position;
-        while (at < length) {
-            const host::ReadResult got
-                = file->readAt(at, mBuffer.data(),
-                               std::min<std::int64_t>(std::int64_t(mBuffer.size()), length - at));
-            if (got.bytes > 0) {
-                feed.feed(mBuffer.data(), std::size_t(got.bytes));
-                at += got.bytes;
-            }
-            if (got.bytes == 0 || got.problem != host::FileProblem::None)
-                break;
-        }
-        position = at;
+    const std::int64_t end = file->length();
+    const host::FileProblem restFailed = feedRange(*file, position, end, feed, mBuffer);
+    if (restFailed != host::FileProblem::None) {
+        failed(restFailed);
+        return;
     }
     sink.restRead();
     sink.yield();
@@ -181,9 +185,13 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     if (current.text != keyword.text) {
         textmatch::Matcher again(current.utf8);
         textmatch::TextFeed refeed(again, options);
-        const bool ok = feedRange(*file, 0, position, refeed, mBuffer);
+        const host::FileProblem againFailed = feedRange(*file, 0, end, refeed, mBuffer);
         refeed.finish();
-        found = ok && refeed.found();
+        if (againFailed != host::FileProblem::None) {
+            failed(againFailed);
+            return;
+        }
+        found = refeed.found();
     }
     if (found)
         sink.AddResult(path);

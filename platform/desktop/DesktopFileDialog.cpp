@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace host {
@@ -62,6 +64,7 @@ int DesktopHost::getOpenFileName(OpenFileName &record)
     dialog.setFileMode((record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                           : QFileDialog::AnyFile);
     // OFN_HIDEREADONLY asks for no "open as read-only" box; this dialog never has one.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
 
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
@@ -70,9 +73,11 @@ int DesktopHost::getOpenFileName(OpenFileName &record)
             : 0;
         dialog.selectNameFilter(names[first]);
     }
-    offerPrograms(dialog, [filters, names](const QString &chosen) {
-        const qsizetype at = names.indexOf(chosen);
-        return at >= 0 && listsPrograms(filters[at]);
+    // The dialog names a filter by its description alone, since its patterns are not shown.
+    offerPrograms(dialog, [filters](const QString &chosen) {
+        return std::any_of(filters.cbegin(), filters.cend(), [&chosen](const NameFilter &filter) {
+            return filter.description == chosen && listsPrograms(filter);
+        });
     });
 
     const QString initialDir = codeCommon::TrimAtNull(record.lpstrInitialDir);

@@ -116,6 +116,9 @@ int DesktopHost::messageBox(const QString &text, int flags, const QString &title
                     yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                 : QMessageBox::Ok,
                     QApplication::activeWindow());
+    // A file's path comes first: taken for markup, "<b>notes</b>.txt" would lose its text and
+    // the box its line breaks.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
     box.setEscapeButton(yesNoCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     box.exec();
@@ -140,7 +143,14 @@ QString DesktopHost::getSetting(const QString &app, const QString &section, cons
 void DesktopHost::saveSetting(const QString &app, const QString &section, const QString &key,
                               const QString &value)
 {
-    writeSetting(app, section, key, value);
+    const std::optional<SettingsFailure> failure = writeSetting(app, section, key, value);
+    if (!failure || mToldSettingsFailure)
+        return;
+    // Once: the dialogs save several keys, and a store that fails fails for each of them.
+    mToldSettingsFailure = true;
+    messageBox(u"The settings could not be saved in\n\n"_s % failure->file % u"\n\n"_s
+                   % failure->reason % u"\n\nWhat you chose stays in force until Trawlix ends."_s,
+               MB_ICONWARNING | MB_OK, QString());
 }
 
 int DesktopHost::shellExecute(QWidget *, const QString &operation, const QString &file,

@@ -20,6 +20,9 @@ public:
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
+
+private:
+    bool mToldSettingsFailure = false;
 };
 
 } // namespace host

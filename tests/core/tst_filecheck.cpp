@@ -1,5 +1,6 @@
 // The file checks against files the system makes hard to read, with no window: what they
 // report goes to a recording sink.
+#include "FaultyFiles.h"
 #include "FileAccess.h"
 #include "FileCheck.h"
 #include "RecordingSink.h"
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void fileGrowsDuringRead();
     void beyondTwoGiB_data();
     void beyondTwoGiB();
+    void readFaults_data();
+    void readFaults();
 };
 
 void tst_filecheck::missingFile_data()
@@ -156,7 +159,7 @@ void tst_filecheck::unreadable()
 }
 
 // A FIFO put where a file was, between the text read and the binary one: the open must not wait
-// for a writer, and the check ends quietly.
+// for a writer, and the check says why it ends.
 void tst_filecheck::binaryReadOfAFifoReturns()
 {
     Files files;
@@ -165,7 +168,7 @@ void tst_filecheck::binaryReadOfAFifoReturns()
     RecordingSink sink;
     core::FileCheck(host::localFiles()).searchBinary(QFile::encodeName(path), sink);
     QCOMPARE(sink.yields, 0);
-    QCOMPARE(sink.messages, QStringList());
+    QCOMPARE(sink.messages, QStringList { errorText(path, "75", "Path/File access error.") });
     QVERIFY(sink.matches.isEmpty());
     QCOMPARE(sink.binaryStarts, 1);
 
@@ -290,6 +293,79 @@ void tst_filecheck::beyondTwoGiB()
     } else {
         QCOMPARE(sink.yields, 0);
     }
+}
+
+void tst_filecheck::readFaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("failFrom");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("endAt");
+    QTest::addColumn<int>("failingOpen");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<bool>("match");
+
+    // The keyword near the start: a read that fails later has seen it.
+    const QByteArray text = placed(QByteArray(100000, 't'), 50, "needle");
+    const QByteArray bin = placed(binary(40000), 50, "needle");
+    const int io = int(host::FileProblem::DeviceError);
+    const int denied = int(host::FileProblem::PermissionDenied);
+    const QString ioError = u"57:\nDevice I/O error."_s;
+    QTest::newRow("text read fails at the first byte")
+        << text << 0 << io << -1 << 0 << ioError << false;
+    QTest::newRow("text read fails after the keyword")
+        << text << 70000 << io << -1 << 0 << ioError << false;
+    QTest::newRow("text read: permission withdrawn")
+        << text << 0 << denied << -1 << 0 << u"70:\nPermission denied."_s << false;
+    // A piece gets a few bytes, then the disk fails at the next one.
+    QTest::newRow("binary read: a short read, then a failure")
+        << bin << 20000 << io << -1 << 0 << ioError << false;
+    QTest::newRow("binary read fails at a piece's first byte")
+        << bin << 8186 << io << -1 << 0 << ioError << false;
+    QTest::newRow("binary read fails in the rest")
+        << placed(binary(20000), 50, "needle") << 19000 << io << -1 << 0 << ioError << false;
+    QTest::newRow("a file that ends short of its length")
+        << bin << -1 << io << 20000 << 0 << QString() << true;
+    QTest::newRow("the binary read's own open fails")
+        << bin << -1 << io << -1 << 2 << u"75:\nPath/File access error."_s << false;
+    QTest::newRow("the binary read's own open is refused")
+        << bin << -1 << io << -1 << 2 << u"70:\nPermission denied."_s << false;
+}
+
+// Whatever the disk does, the check ends, and a file it could not read is reported rather than
+// taken for a match or a miss.
+void tst_filecheck::readFaults()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, failFrom);
+    QFETCH(int, failure);
+    QFETCH(int, endAt);
+    QFETCH(int, failingOpen);
+    QFETCH(QString, message);
+    QFETCH(bool, match);
+
+    Files files;
+    const QString path = files.write(u"file"_s, content);
+    FaultyFiles::Faults faults;
+    faults.failFrom = failFrom;
+    faults.failure = host::FileProblem(failure);
+    faults.endAt = endAt;
+    faults.failingOpen = failingOpen;
+    faults.openFailure = message.startsWith(u"70"_s) ? host::FileProblem::PermissionDenied
+                                                     : host::FileProblem::AccessError;
+    RecordingSink sink(u"needle"_s);
+    // A reading that does not end is stopped, so that the test can say so.
+    sink.beforePiece = [&](int pass) {
+        return pass < 100 ? core::CheckSink::Go::On : core::CheckSink::Go::Stop;
+    };
+    core::FileCheck(std::make_unique<FaultyFiles>(faults))
+        .searchText(QFile::encodeName(path), sink.keyword(), ReadMethod::Binary, sink);
+
+    QVERIFY2(sink.progress.size() < 99, "the reading did not end");
+    QCOMPARE(sink.messages,
+             message.isEmpty() ? QStringList() : QStringList { path % u"\n\n"_s % message });
+    QCOMPARE(sink.matches,
+             match ? QList<QByteArray> { QFile::encodeName(path) } : QList<QByteArray>());
 }
 
 QTEST_APPLESS_MAIN(tst_filecheck)

@@ -5,8 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,8 @@ private Q_SLOTS:
     void desktopBox();
     void desktopBoxLooks();
     void desktopSettings();
+    void desktopSettingsThatCannotBeWritten_data();
+    void desktopSettingsThatCannotBeWritten();
     void scriptedBoxes();
     void fileAccess();
 
@@ -117,6 +122,23 @@ void tst_host::desktopBoxLooks()
     QCOMPARE(error.title, u"Error"_s);
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.buttons, 1);
+
+    // Whatever the text holds, it is shown as it stands.
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whenBox([&](QMessageBox *box) {
+        const QList<QLabel *> labels = box->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            if (label->text().contains(u"notes"_s)) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const QString path = u"/tmp/d/<b>notes</b>.txt\n\n75:\nPath/File access error."_s;
+    mDesktop.messageBox(path, 16, u"Error"_s);
+    QCOMPARE(shown, path);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void tst_host::desktopSettings()
@@ -133,6 +155,50 @@ void tst_host::desktopSettings()
     QVERIFY(text.contains("[Options]"));
     QVERIFY(text.contains("Read%20Method=2"));
     QVERIFY(text.contains("FileEditor=/usr/bin/gedit"));
+}
+
+void tst_host::desktopSettingsThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("the file is a folder") << false;
+    QTest::newRow("its folder is a file") << true;
+}
+
+// The user is told once, with the file and the reason; what was chosen stays in force.
+void tst_host::desktopSettingsThatCannotBeWritten()
+{
+    QFETCH(bool, folderIsAFile);
+
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const auto restore = qScopeGuard([this] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mSettingsDir.path());
+    });
+    const QString file = dir.filePath(u"Trawlix/Trawlix.conf"_s);
+    QString reason;
+    if (folderIsAFile) {
+        QFile blocker(dir.filePath(u"Trawlix"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        reason = dir.filePath(u"Trawlix"_s) % u" is a file, not a folder."_s;
+    } else {
+        QVERIFY(QDir().mkpath(file));
+        reason = u"A folder of that name stands where the file belongs."_s;
+    }
+
+    host::DesktopHost desktop;
+    QStringList shown;
+    int flags = 0;
+    whenBox([&](QMessageBox *box) {
+        shown.append(box->text());
+        flags = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    desktop.saveSetting(u"Trawlix"_s, u"Options"_s, u"FileEditor"_s, u"/usr/bin/ed"_s);
+    desktop.saveSetting(u"Trawlix"_s, u"Options"_s, u"Editor Type"_s, u"1"_s);
+    QCOMPARE(shown,
+             QStringList { u"The settings could not be saved in\n\n"_s % file % u"\n\n"_s % reason
+                           % u"\n\nWhat you chose stays in force until Trawlix ends."_s });
+    QCOMPARE(flags, int(QMessageBox::Warning));
 }
 
 void tst_host::scriptedBoxes()

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void ctrlXExitsElsewhere();
     void everyWayOutEndsTheProgram_data();
     void everyWayOutEndsTheProgram();
+    void keywordBoxTakesALongKeyword();
 
 private:
     QWidget *control(const QString &name) const;
@@ -78,6 +81,29 @@ private:
     host::ScriptedHost *mHost = nullptr;
     frmMain *w = nullptr;
 };
+
+// A pasted keyword is kept whole: cut short, it would find files that do not hold it.
+void tst_MainWindow::keywordBoxTakesALongKeyword()
+{
+    const QString keyword = QString(1 << 20, u'k') + u"end"_s;
+    w->txtKeyword->setText(keyword);
+    QCOMPARE(w->txtKeyword->text(), keyword);
+
+    QTemporaryDir dir;
+    QFile cut(dir.filePath(u"cut"_s));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(keyword.left(32767).toUtf8());
+    cut.close();
+    QFile whole(dir.filePath(u"whole"_s));
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    whole.write("before " + keyword.toUpper().toUtf8() + " after");
+    whole.close();
+    w->AddFile(dir.path(), u"cut"_s);
+    w->AddFile(dir.path(), u"whole"_s);
+    w->btnSearch->click();
+    QCOMPARE(w->lResults->count(), 1);
+    QCOMPARE(w->lResults->item(0)->text(), dir.filePath(u"whole"_s));
+}
 
 void tst_MainWindow::initTestCase()
 {
@@ -202,6 +228,9 @@ void tst_MainWindow::controlsSitInTheirContainers()
     accessible.remove(u'&');
     if (widget != w->pStatus)
         QCOMPARE(widget->accessibleName(), accessible.isEmpty() ? toolTip : accessible);
+    // Lists do not hand their tooltips to screen readers by themselves.
+    if (qobject_cast<QListWidget *>(widget))
+        QCOMPARE(widget->accessibleDescription(), toolTip);
 }
 
 void tst_MainWindow::labelsSizeThemselvesToTheirText()

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void controls();
     void focusOrder_data();
     void focusOrder();
+    void tabReachesTheSelectedOption_data();
+    void tabReachesTheSelectedOption();
     void centredOnOwner();
 
     void editorAfterLoad_data();
@@ -349,6 +351,61 @@ void tst_options::focusOrder()
         at = at->nextInFocusChain();
     } while (at != first && seen.size() <= order.size());
     QCOMPARE(seen, order);
+}
+
+void tst_options::tabReachesTheSelectedOption_data()
+{
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("stops"); // from the first, until it comes round again
+
+    QTest::newRow("File Editor, Default")
+        << true << 0 << QStringList { u"btnCancel"_s, u"btnOk"_s, u"oEdit(0)"_s };
+    QTest::newRow("File Editor, User Defiend")
+        << true << 1
+        << QStringList { u"btnCancel"_s, u"btnOk"_s, u"oEdit(1)"_s, u"txtEdit"_s, u"btnBrowse"_s };
+    QTest::newRow("File Editor, Ask")
+        << true << 2 << QStringList { u"btnCancel"_s, u"btnOk"_s, u"oEdit(2)"_s };
+    QTest::newRow("Read Method, Binary")
+        << false << 1 << QStringList { u"oMethod(1)"_s, u"btnOk"_s, u"btnCancel"_s };
+    QTest::newRow("Read Method, Ask")
+        << false << 2 << QStringList { u"oMethod(2)"_s, u"btnOk"_s, u"btnCancel"_s };
+}
+
+// The option group is one stop, at its selected option: Tab reaches the option in force, and
+// Space there keeps it.
+void tst_options::tabReachesTheSelectedOption()
+{
+    QFETCH(bool, editor);
+    QFETCH(int, code);
+    QFETCH(QStringList, stops);
+
+    gEditorType = std::int16_t(code);
+    gReadMethod = std::int16_t(code);
+    std::unique_ptr<QDialog> dialog;
+    if (editor)
+        dialog = std::make_unique<frmEditor>(mOwner.get());
+    else
+        dialog = std::make_unique<frmMethod>(mOwner.get());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    QStringList seen { dialog->focusWidget()->objectName() };
+    for (int i = 0; i < stops.size() + 2; ++i) {
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        const QString now = dialog->focusWidget()->objectName();
+        if (now == seen.first())
+            break;
+        seen.append(now);
+    }
+    QCOMPARE(seen, stops);
+
+    const QString option = editor ? u"oEdit(%1)"_s.arg(code) : u"oMethod(%1)"_s.arg(code);
+    auto *selected = dialog->findChild<QRadioButton *>(option);
+    selected->setFocus();
+    QTest::keyClick(selected, Qt::Key_Space);
+    QCOMPARE(editor ? int(gEditorType) : int(gReadMethod), code);
+    dialog->close();
 }
 
 void tst_options::centredOnOwner()
@@ -764,6 +821,7 @@ void tst_options::desktopOpenFileDialog()
     QString title;
     QWidget *owner = nullptr;
     QStringList filters;
+    QStringList filtersShown;
     QString firstFilter;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     bool readOnlyBox = true;
@@ -808,6 +866,8 @@ void tst_options::desktopOpenFileDialog()
 
         // The user picks "All Files" from the list of filters.
         if (auto *combo = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+            for (int i = 0; i < combo->count(); ++i)
+                filtersShown.append(combo->itemText(i));
             combo->setFocus();
             QTest::keyClick(combo, Qt::Key_Down);
         }
@@ -824,7 +884,9 @@ void tst_options::desktopOpenFileDialog()
     QCOMPARE(title, u"Select File Editor"_s);
     QCOMPARE(owner, mOwner.get());
     QCOMPARE(filters, QStringList({ u"Program Files (*.com *.exe *.bat)"_s, u"All Files (*)"_s }));
-    QCOMPARE(firstFilter, u"Program Files (*.com *.exe *.bat)"_s);
+    QCOMPARE(firstFilter, u"Program Files"_s);
+    // Named as the program names them; the patterns are the dialog's business.
+    QCOMPARE(filtersShown, QStringList({ u"Program Files"_s, u"All Files"_s }));
     QCOMPARE(mode, QFileDialog::ExistingFile);
     QVERIFY(!readOnlyBox);
     QCOMPARE(programs, QSet<QString>({ u"bin"_s, u"edit.exe"_s, u"SETUP.BAT"_s, u"runme"_s }));

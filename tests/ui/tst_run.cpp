@@ -1,3 +1,4 @@
+#include "Browser.h"
 #include "DesktopHost.h"
 #include "Fonts.h"
 #include "Pointer.h"
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
 
 using namespace Qt::StringLiterals;
 using codeMain::gFiles;
@@ -154,7 +157,48 @@ private Q_SLOTS:
     void keywordChangedDuringRun();
     void keywordEmptiedDuringRun();
     void desktopYieldsEndShowingTheLatestDisplay();
+    void namesThatAreNotUtf8();
+    void searchButtonIsReadAsItsCaption();
 };
+
+// Names are the file system's bytes from the list to the open: a name that is not UTF-8 is
+// found and reported as any other, and shown with a replacement character.
+void tst_run::namesThatAreNotUtf8()
+{
+    Session s;
+    const QByteArray dir = QFile::encodeName(s.dir());
+    const QByteArray found("caf\xE9.txt");
+    QFile out;
+    const int fd = ::open(QByteArray(dir + found).constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    out.write(textWithKeyword());
+    out.close();
+    s.win->AddFile(dir, found);
+    s.win->AddFile(dir, QByteArray("gone\xFF.txt"));
+    s.search();
+
+    QCOMPARE(s.results(), QStringList { s.dir() + u"caf\uFFFD.txt"_s });
+    QCOMPARE(s.win->lResults->item(0)->data(kNativePathRole).toByteArray(), dir + found);
+    QCOMPARE(s.host.boxes.size(), 1);
+    QCOMPARE(s.host.boxes[0].text, s.dir() + u"gone\uFFFD.txt\n\n53:\nFile not found."_s);
+    QCOMPARE(s.namesShown(), (QStringList { u"caf\uFFFD.txt"_s, u"gone\uFFFD.txt"_s }));
+    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 2"_s, 1));
+}
+
+// A screen reader names the button by its caption, Stop during a run.
+void tst_run::searchButtonIsReadAsItsCaption()
+{
+    Session s;
+    s.add(u"a.txt"_s, textWithKeyword());
+    QStringList names;
+    s.atPump = [&](int) { names.append(s.win->btnSearch->accessibleName()); };
+    s.search();
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : std::as_const(names))
+        QCOMPARE(name, u"Stop"_s);
+    QCOMPARE(s.win->btnSearch->accessibleName(), u"Search"_s);
+}
 
 void tst_run::initTestCase()
 {

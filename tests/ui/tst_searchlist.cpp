@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using codeMain::gFiles;
 
@@ -84,6 +88,17 @@ QPoint centreOf(QListWidget *list, QListWidgetItem *item)
     return list->visualItemRect(item).center();
 }
 
+// A file whose name is whatever bytes the test gives, UTF-8 or not.
+bool makeNative(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written
+        = ::write(fd, content.constData(), std::size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
 } // namespace
 
 // The search list: lFiles and gFiles in step, the buttons' rules, the panel, the browser.
@@ -112,7 +127,7 @@ private Q_SLOTS:
     void removeOneKeepsSelectionPlace();
     void removeOneWithoutSelectionRemovesNothing();
     void removeTheOnlyFileEmptiesTheList();
-    void doubleClickOrEnterOnListedFileRemovesIt();
+    void doubleClickOnListedFileRemovesIt();
     void clearDisablesSearchWhateverTheKeyword();
     void searchButtonFollowsKeywordAndList();
     void totalCountsVanishedFileAsZero();
@@ -123,6 +138,7 @@ private Q_SLOTS:
     void drivesAreMountedVolumesRootFirst();
     void browserOpensElsewhereWhenCurrentDirectoryIsGone();
     void singleClickNeverRemovesWhateverTheStyle();
+    void namesThatAreNotUtf8();
     void unreadableDriveSendsDriveListBack();
     void driveRemembersItsLastDirectory();
 
@@ -480,7 +496,9 @@ void tst_SearchList::removeTheOnlyFileEmptiesTheList()
     QCOMPARE(w->lFiles->count(), 0);
 }
 
-void tst_SearchList::doubleClickOrEnterOnListedFileRemovesIt()
+// The double click removes; Enter, a key pressed easily by mistake, removes nothing, also when
+// one file is listed and none is selected.
+void tst_SearchList::doubleClickOnListedFileRemovesIt()
 {
     for (const QString &name : { u"one"_s, u"two"_s, u"three"_s })
         w->AddFile(u"/d"_s, name);
@@ -491,10 +509,15 @@ void tst_SearchList::doubleClickOrEnterOnListedFileRemovesIt()
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"three"_s }));
     QCOMPARE(w->lFiles->selectedItems().value(0), w->lFiles->item(1));
 
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+        QTest::keyClick(w->lFiles, key);
+    QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"three"_s }));
+    QCOMPARE(listedNames(), rows(w->lFiles));
+
+    w->btnRem1_Click();
+    w->lFiles->clearSelection();
     QTest::keyClick(w->lFiles, Qt::Key_Return);
     QCOMPARE(rows(w->lFiles), QStringList { u"one"_s });
-    QCOMPARE(listedNames(), rows(w->lFiles));
-    QCOMPARE(w->lFiles->selectedItems().value(0), w->lFiles->item(0));
 }
 
 void tst_SearchList::clearDisablesSearchWhateverTheKeyword()
@@ -703,6 +726,34 @@ public:
     }
 };
 } // namespace
+
+// A name in Latin-1 is not UTF-8: it is shown with a replacement character and kept as its bytes
+// from the listing to the list, so that it can be measured and searched.
+void tst_SearchList::namesThatAreNotUtf8()
+{
+    const QByteArray dir = QFile::encodeName(f->path());
+    const QByteArray name("caf\xE9.txt");
+    QVERIFY(makeNative(dir + '/' + name, "12345"));
+    const QByteArray sub = dir + "/d\xFCr";
+    QCOMPARE(::mkdir(sub.constData(), 0755), 0);
+    QVERIFY(makeNative(sub + "/inner", "x"));
+
+    showDirectory(f->path());
+    QCOMPARE(rows(w->fList), QStringList { u"caf\uFFFD.txt"_s });
+    QVERIFY(rowOf(w->pList, u"d\uFFFDr"_s));
+    w->btnAddA_Click();
+    QCOMPARE(gFiles.count(), 1);
+    QCOMPARE(gFiles[1].Name, name);
+    QCOMPARE(gFiles[1].Path, dir + '/');
+    QCOMPARE(rows(w->lFiles), QStringList { u"caf\uFFFD.txt"_s });
+    QCOMPARE(w->pStatus->lines(), listStatus(1, u"5"_s));
+
+    // Into the directory of the same kind, by its row.
+    w->pList->setCurrentItem(rowOf(w->pList, u"d\uFFFDr"_s));
+    QTest::keyClick(w->pList, Qt::Key_Return);
+    QCOMPARE(w->pList->NativePath(), sub);
+    QCOMPARE(rows(w->fList), QStringList { u"inner"_s });
+}
 
 void tst_SearchList::singleClickNeverRemovesWhateverTheStyle()
 {

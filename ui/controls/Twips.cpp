@@ -1,8 +1,19 @@
 #include "Twips.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QLabel>
 #include <QWidget>
+
+namespace {
+
+// A caption as a screen reader reads it: without its access-key mark.
+QString spoken(QString caption)
+{
+    return caption.remove(u'&');
+}
+
+} // namespace
 
 void placeControl(QWidget *control, const char *name, QRect geometry, const QString &caption,
                   const QString &toolTip)
@@ -11,9 +22,13 @@ void placeControl(QWidget *control, const char *name, QRect geometry, const QStr
     control->setGeometry(geometry);
     if (!toolTip.isEmpty())
         control->setToolTip(toolTip);
-    QString accessible = caption;
-    accessible.remove(u'&');
-    control->setAccessibleName(accessible.isEmpty() ? toolTip : accessible);
+    control->setAccessibleName(caption.isEmpty() ? toolTip : spoken(caption));
+}
+
+void setCaption(QAbstractButton *button, const QString &caption)
+{
+    button->setText(caption);
+    button->setAccessibleName(spoken(caption));
 }
 
 void setAutoSizeCaption(QLabel *label, const QString &caption)

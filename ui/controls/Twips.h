@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -32,6 +33,12 @@ inline QRect twipsRect(int left, int top, int width, int height)
 // its tooltip. The accessible name is the caption without its access-key mark, else the tooltip.
 void placeControl(QWidget *control, const char *name, QRect geometry,
                   const QString &caption = QString(), const QString &toolTip = QString());
+
+// A new caption for a button; its accessible name follows.
+void setCaption(QAbstractButton *button, const QString &caption);
+
+// The longest text a text box takes: whatever it is given, in practice.
+inline constexpr int kLongestText = 0x7FFFFFFF;
 
 // A label that sizes itself to its text.
 void setAutoSizeCaption(QLabel *label, const QString &caption);

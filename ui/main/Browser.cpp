@@ -1,6 +1,10 @@
 #include "Browser.h"
 
+#include "Directory.h"
+#include "codeCommon.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
+constexpr int kPathRole = kNativePathRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
 
 // File systems that hold no user files, or only the system's own.
@@ -55,11 +59,6 @@ bool isSystemMountPoint(const QString &root)
     });
 }
 
-QString withSeparator(const QString &path)
-{
-    return path.endsWith(QDir::separator()) ? path : path + QDir::separator();
-}
-
 // Indents the rows of the directory list by their depth.
 class IndentDelegate : public QStyledItemDelegate
 {
@@ -85,9 +84,10 @@ public:
 
 } // namespace
 
-DblClickWatcher::DblClickWatcher(QAbstractItemView *view)
+DblClickWatcher::DblClickWatcher(QAbstractItemView *view, Keys keys)
     : QObject(view)
     , mView(view)
+    , mKeys(keys)
 {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
@@ -105,7 +105,7 @@ bool DblClickWatcher::eventFilter(QObject *watched, QEvent *event)
     // The type first: the viewport's last events arrive while the view is half destroyed.
     if (event->type() == QEvent::MouseButtonDblClick && watched == mView->viewport()) {
         mLeftDoubleClick = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-    } else if (watched == mView && event->type() == QEvent::KeyPress) {
+    } else if (watched == mView && event->type() == QEvent::KeyPress && mKeys == Keys::Enter) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
@@ -173,7 +173,8 @@ int DriveListBox::indexOfVolume(const QString &path) const
     qsizetype bestLength = -1;
     for (int i = 0; i < count(); ++i) {
         const QString root = itemData(i).toString();
-        if ((path == root || path.startsWith(withSeparator(root))) && root.size() > bestLength) {
+        if ((path == root || path.startsWith(codeCommon::WithSeparator(root)))
+            && root.size() > bestLength) {
             best = i;
             bestLength = root.size();
         }
@@ -188,14 +189,14 @@ void DriveListBox::setDrive(const QString &path)
         setCurrentIndex(index);
 }
 
-QString DriveListBox::directoryOf(const QString &drive) const
+QByteArray DriveListBox::directoryOf(const QString &drive) const
 {
-    return mLastDirectory.value(drive, drive);
+    return mLastDirectory.value(drive, QFile::encodeName(drive));
 }
 
-void DriveListBox::noteDirectory(const QString &path)
+void DriveListBox::noteDirectory(const QByteArray &path)
 {
-    const int index = indexOfVolume(path);
+    const int index = indexOfVolume(QFile::decodeName(path));
     if (index < 0)
         return;
     mLastDirectory.insert(itemData(index).toString(), path);
@@ -225,30 +226,36 @@ DirListBox::DirListBox(QWidget *parent)
     fill(startPath());
 }
 
+QString DirListBox::Path() const
+{
+    return QFile::decodeName(mPath);
+}
+
 QString DirListBox::rowPath(const QListWidgetItem *item)
 {
-    return item ? item->data(kPathRole).toString() : QString();
+    return QFile::decodeName(rowNativePath(item));
 }
 
-namespace {
-
-bool isReadableDirectory(const QString &path)
+QByteArray DirListBox::rowNativePath(const QListWidgetItem *item)
 {
-    const QFileInfo info(path);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    return item ? item->data(kPathRole).toByteArray() : QByteArray();
 }
 
-} // namespace
-
-QString DirListBox::startPath()
+QByteArray DirListBox::startPath()
 {
-    for (const QString &candidate : { QDir::currentPath(), QDir::homePath() })
-        if (isReadableDirectory(candidate))
-            return QDir::toNativeSeparators(QDir::cleanPath(candidate));
-    return QDir::toNativeSeparators(QDir::rootPath());
+    for (const QByteArray &candidate :
+         { host::currentDirectory(), QFile::encodeName(QDir::homePath()) })
+        if (host::isReadableDirectory(candidate))
+            return host::cleanPath(candidate);
+    return QByteArrayLiteral("/");
 }
 
 bool DirListBox::setPath(const QString &path)
+{
+    return setPath(QFile::encodeName(path));
+}
+
+bool DirListBox::setPath(const QByteArray &path)
 {
     if (!fill(path))
         return false;
@@ -256,40 +263,44 @@ bool DirListBox::setPath(const QString &path)
     return true;
 }
 
-bool DirListBox::fill(const QString &path)
+bool DirListBox::fill(const QByteArray &path)
 {
     if (path.isEmpty())
         return false;
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!isReadableDirectory(clean))
+    const QByteArray clean = host::cleanPath(path);
+    std::optional<std::vector<host::DirectoryEntry>> entries;
+    if (host::isReadableDirectory(clean))
+        entries = host::readDirectory(clean);
+    if (!entries)
         return false;
 
-    QStringList chain { clean };
-    for (QDir up(clean); !up.isRoot() && up.cdUp();)
-        chain.prepend(up.absolutePath());
+    QList<QByteArray> chain { clean };
+    for (QByteArray up = host::parentDirectory(clean); !up.isEmpty();
+         up = host::parentDirectory(up))
+        chain.prepend(up);
+    std::erase_if(*entries, [](const host::DirectoryEntry &entry) {
+        return entry.kind != host::DirectoryEntry::Kind::Directory
+            && entry.kind != host::DirectoryEntry::Kind::LinkToDirectory;
+    });
+    host::sortByName(*entries);
 
     const QStyle *look = style();
     const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
-    const QStringList children = QDir(clean).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-
     clear();
     int level = 0;
-    for (const QString &directory : std::as_const(chain)) {
-        const QString native = QDir::toNativeSeparators(directory);
-        const QString name = QDir(directory).isRoot() ? native : QFileInfo(directory).fileName();
-        auto *row = new QListWidgetItem(open, name, this);
-        row->setData(kPathRole, native);
+    for (const QByteArray &directory : std::as_const(chain)) {
+        auto *row = new QListWidgetItem(open, QFile::decodeName(host::lastName(directory)), this);
+        row->setData(kPathRole, directory);
         row->setData(kLevelRole, level++);
     }
     const int current = count() - 1;
-    for (const QString &child : children) {
-        auto *row = new QListWidgetItem(closed, child, this);
-        row->setData(kPathRole, QDir::toNativeSeparators(QDir(clean).filePath(child)));
+    for (const host::DirectoryEntry &child : std::as_const(*entries)) {
+        auto *row = new QListWidgetItem(closed, QFile::decodeName(child.name), this);
+        row->setData(kPathRole, host::childPath(clean, child.name));
         row->setData(kLevelRole, level);
     }
-    mPath = QDir::toNativeSeparators(clean);
+    mPath = clean;
     setCurrentRow(current);
     showCurrent();
     return true;
@@ -311,7 +322,7 @@ void DirListBox::resizeEvent(QResizeEvent *event)
 
 void DirListBox::openRow()
 {
-    const QString target = rowPath(currentItem());
+    const QByteArray target = rowNativePath(currentItem());
     if (!target.isEmpty())
         setPath(target);
 }
@@ -323,11 +334,35 @@ FileListBox::FileListBox(QWidget *parent)
     setPath(DirListBox::startPath());
 }
 
+QString FileListBox::Path() const
+{
+    return QFile::decodeName(mPath);
+}
+
 void FileListBox::setPath(const QString &path)
+{
+    setPath(QFile::encodeName(path));
+}
+
+void FileListBox::setPath(const QByteArray &path)
 {
     mPath = path;
     clear();
     // Read completely here: whoever sets the path reads the rows right after.
-    addItems(QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase));
+    std::vector<host::DirectoryEntry> entries
+        = host::readDirectory(path).value_or(std::vector<host::DirectoryEntry>());
+    std::erase_if(entries, [](const host::DirectoryEntry &entry) {
+        return entry.kind == host::DirectoryEntry::Kind::Directory
+            || entry.kind == host::DirectoryEntry::Kind::LinkToDirectory;
+    });
+    host::sortByName(entries);
+    for (const host::DirectoryEntry &entry : entries) {
+        auto *row = new QListWidgetItem(QFile::decodeName(entry.name), this);
+        row->setData(kPathRole, entry.name);
+    }
+}
+
+QByteArray FileListBox::rowName(const QListWidgetItem *item)
+{
+    return item ? item->data(kPathRole).toByteArray() : QByteArray();
 }

@@ -71,6 +71,8 @@ QPushButton *button(QWidget *parent, const char *name, QRect geometry, const QSt
 QListWidget *listBox(QListWidget *control, const char *name, QRect geometry, const QString &toolTip)
 {
     placeControl(control, name, geometry, QString(), toolTip);
+    // A list hands screen readers no description of its own: the tooltip is it.
+    control->setAccessibleDescription(toolTip);
     control->setFont(listFont());
     control->setUniformItemSizes(true);
     return control;
@@ -125,6 +127,7 @@ void frmMain::createControls()
     txtKeyword = new QLineEdit(Frame3);
     placeControl(txtKeyword, "txtKeyword", twipsRect(120, 240, 6765, 285), QString(),
                  u"String to search for"_s);
+    txtKeyword->setMaxLength(kLongestText);
     txtKeyword->installEventFilter(new AccessKeyGuard(txtKeyword));
 
     Frame2 = frame(client, "Frame2", twipsRect(60, 690, 7005, 3585), u"Files"_s);
@@ -225,8 +228,9 @@ void frmMain::connectHandlers()
     connect(btnAdd1, &QPushButton::clicked, this, &frmMain::btnAdd1_Click);
     connect(btnAddA, &QPushButton::clicked, this, &frmMain::btnAddA_Click);
     connect(lFiles, &QListWidget::itemSelectionChanged, this, &frmMain::lFiles_Click);
-    connect(new DblClickWatcher(lFiles), &DblClickWatcher::DblClick, this,
-            &frmMain::lFiles_DblClick);
+    // Enter on a listed file removes nothing: only the double click does.
+    connect(new DblClickWatcher(lFiles, DblClickWatcher::Keys::None), &DblClickWatcher::DblClick,
+            this, &frmMain::lFiles_DblClick);
     connect(btnRem1, &QPushButton::clicked, this, &frmMain::btnRem1_Click);
     connect(btnRemA, &QPushButton::clicked, this, &frmMain::btnRemA_Click);
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Click);

@@ -1,6 +1,7 @@
 // The window's side of the file checks: entry points into the engine, and what it reports.
 #include "frmMain.h"
 
+#include "Browser.h"
 #include "Host.h"
 #include "Pointer.h"
 #include "Twips.h"
@@ -42,7 +43,8 @@ void frmMain::SearchBinary(const QByteArray &FullPath)
 
 void frmMain::AddResult(const QByteArray &FullPath)
 {
-    lResults->addItem(QFile::decodeName(FullPath));
+    auto *row = new QListWidgetItem(QFile::decodeName(FullPath), lResults);
+    row->setData(kNativePathRole, FullPath);
 }
 
 void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
@@ -85,7 +87,7 @@ core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
         return BinaryAnswer::SkipIt;
     }
     gSearching = false;
-    btnSearch->setText(u"&Search"_s);
+    setCaption(btnSearch, u"&Search"_s);
     return BinaryAnswer::Stop;
 }
 

@@ -27,7 +27,8 @@ void frmMain::AddFile(QByteArray Path, const QByteArray &Name)
     Path = codeCommon::WithSeparator(Path);
     if (IsListed(Path, Name))
         return;
-    lFiles->addItem(QFile::decodeName(Name));
+    auto *row = new QListWidgetItem(QFile::decodeName(Name), lFiles);
+    row->setData(kNativePathRole, QByteArray(Path + Name));
     gFiles.append({ Path, Name });
     UpdateSearchButton();
 }
@@ -39,7 +40,7 @@ void frmMain::AddDirectory(QByteArray Path)
     // as a batch (it lays out uniform rows lazily).
     const int rows = fList->count();
     for (int i = 0; i < rows; ++i)
-        AddFile(Path, QFile::encodeName(fList->item(i)->text()));
+        AddFile(Path, FileListBox::rowName(fList->item(i)));
 }
 
 bool frmMain::IsListed(const QString &Path, const QString &Name) const
@@ -85,8 +86,9 @@ void frmMain::txtKeyword_Change()
 void frmMain::dList_Change()
 {
     const QString drive = dList->Drive();
-    const QString last = dList->directoryOf(drive);
-    if (pList->setPath(last) || (last != drive && pList->setPath(drive)))
+    const QByteArray last = dList->directoryOf(drive);
+    const QByteArray root = QFile::encodeName(drive);
+    if (pList->setPath(last) || (last != root && pList->setPath(root)))
         return;
     // Not readable: back to the drive of the directory still shown, which raises Change again.
     dList->setDrive(pList->Path());
@@ -94,8 +96,8 @@ void frmMain::dList_Change()
 
 void frmMain::pList_Change()
 {
-    dList->noteDirectory(pList->Path());
-    fList->setPath(pList->Path());
+    dList->noteDirectory(pList->NativePath());
+    fList->setPath(pList->NativePath());
 }
 
 void frmMain::fList_Click()
@@ -106,17 +108,17 @@ void frmMain::fList_Click()
 void frmMain::fList_DblClick()
 {
     if (const QListWidgetItem *current = fList->currentItem())
-        AddFile(fList->Path(), current->text());
+        AddFile(fList->NativePath(), FileListBox::rowName(current));
     ShowListStatus();
 }
 
 void frmMain::btnAdd1_Click()
 {
-    const QString path = fList->Path();
+    const QByteArray path = fList->NativePath();
     for (int i = 0; i < fList->count(); ++i) {
         const QListWidgetItem *row = fList->item(i);
         if (row->isSelected())
-            AddFile(path, row->text());
+            AddFile(path, FileListBox::rowName(row));
     }
     ShowListStatus();
 }
@@ -128,7 +130,7 @@ void frmMain::btnAddA_Click()
     QPointer<QWidget> focus = focusWidget();
     SetMousePointer(this, host::kPointerBusy);
     setEnabled(false);
-    AddDirectory(QFile::encodeName(fList->Path()));
+    AddDirectory(fList->NativePath());
     ShowListStatus();
     PumpEvents();
     setEnabled(true);

@@ -18,14 +18,14 @@ void frmMain::btnSearch_Click()
     if (gSearching) {
         // Stop: the run, waiting in a yield, sees the flag at its next look.
         gSearching = false;
-        btnSearch->setText(u"&Search"_s);
+        setCaption(btnSearch, u"&Search"_s);
         return;
     }
     gSearching = true;
-    btnSearch->setText(u"&Stop"_s);
+    setCaption(btnSearch, u"&Stop"_s);
     RunSearch();
     gSearching = false;
-    btnSearch->setText(u"&Search"_s);
+    setCaption(btnSearch, u"&Search"_s);
 }
 
 void frmMain::RunSearch()

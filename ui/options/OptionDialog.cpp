@@ -64,15 +64,22 @@ void OptionDialog::connectHandlers()
 
 void OptionDialog::selectOption(int code)
 {
-    if (QAbstractButton *button = mGroup->button(code)) {
-        button->setChecked(true);
-        return;
+    QAbstractButton *selected = mGroup->button(code);
+    if (selected) {
+        selected->setChecked(true);
+    } else {
+        // An exclusive group cannot be emptied; for a moment it is not exclusive.
+        mGroup->setExclusive(false);
+        for (QAbstractButton *other : mGroup->buttons())
+            other->setChecked(false);
+        mGroup->setExclusive(true);
     }
-    // An exclusive group cannot be emptied; for a moment it is not exclusive.
-    mGroup->setExclusive(false);
-    for (QAbstractButton *other : mGroup->buttons())
-        other->setChecked(false);
-    mGroup->setExclusive(true);
+    // The group is one Tab stop, at its selected option. The toolkit moves the stop only when an
+    // option takes the focus, so until then Tab would stop at the first option of the group.
+    for (QAbstractButton *option : mGroup->buttons()) {
+        const bool stop = option == selected || !selected;
+        option->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 QAbstractButton *OptionDialog::selectedOption() const

@@ -36,6 +36,7 @@ void frmEditor::createControls()
     txtEdit = new QLineEdit(Frame1);
     placeControl(txtEdit, "txtEdit", twipsRect(360, 840, 3645, 330), QString(),
                  u"Specified editor"_s);
+    txtEdit->setMaxLength(kLongestText);
     // An ellipsis, as the caption is drawn in a symbol face elsewhere.
     btnBrowse = new QPushButton(u"\u2026"_s, Frame1);
     placeControl(btnBrowse, "btnBrowse", twipsRect(4110, 840, 345, 315), QString(),

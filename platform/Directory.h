@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+namespace host {
+
+// One name in a directory, as the file system's bytes, and what it names.
+struct DirectoryEntry
+{
+    enum class Kind {
+        File, // a regular file, or a link to one
+        Directory,
+        LinkToDirectory, // a symbolic link whose target is a directory
+        Other, // a FIFO, socket or device, or a link to nothing
+    };
+    QByteArray name;
+    Kind kind;
+};
+
+// Every entry of directory but "." and "..", hidden ones included, in no particular order;
+// nothing when the directory cannot be read.
+std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &directory);
+
+// Puts entries in the order the browser shows them: by name, letter case ignored, then by the
+// names' bytes.
+void sortByName(std::vector<DirectoryEntry> &entries);
+
+// Whether the user may list directory and open what is in it.
+bool isReadableDirectory(const QByteArray &directory);
+
+// Paths as bytes: an absolute path without "." and ".." parts or doubled separators; the
+// directory above path (empty above the root); name inside directory; the last part of path
+// (the root is its own last part); the program's current directory, empty when it is gone.
+QByteArray cleanPath(const QByteArray &path);
+QByteArray parentDirectory(const QByteArray &path);
+QByteArray childPath(const QByteArray &directory, const QByteArray &name);
+QByteArray lastName(const QByteArray &path);
+QByteArray currentDirectory();
+
+} // namespace host
