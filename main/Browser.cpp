@@ -127,22 +127,34 @@ DriveListBox::DriveListBox(QWidget *parent)
 
 QList<DriveListBox::Volume> DriveListBox::mountedVolumes()
 {
-    const QStorageInfo system = QStorageInfo::root();
+    return volumesOf(QStorageInfo::mountedVolumes());
+}
+
+QList<DriveListBox::Volume> DriveListBox::volumesOf(const QList<QStorageInfo> &mounted)
+{
+    // The root is always the first drive, also where it is no mount point of its own (a chroot,
+    // some containers).
+    Volume system { QDir::toNativeSeparators(QDir::rootPath()), QString() };
     QList<Volume> others;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+    for (const QStorageInfo &volume : mounted) {
         const QString root = volume.rootPath();
-        if (!volume.isValid() || root == system.rootPath()
-            || isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
-            || !QFileInfo(root).isDir())
+        if (!volume.isValid())
             continue;
         const QString nativeRoot = QDir::toNativeSeparators(root);
+        if (nativeRoot == system.root) {
+            system.name = volume.name();
+            continue;
+        }
+        if (isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
+            || !QFileInfo(root).isDir())
+            continue;
         if (std::none_of(others.cbegin(), others.cend(),
                          [&nativeRoot](const Volume &v) { return v.root == nativeRoot; }))
             others.append({ nativeRoot, volume.name() });
     }
     std::sort(others.begin(), others.end(),
               [](const Volume &a, const Volume &b) { return a.root < b.root; });
-    others.prepend({ QDir::toNativeSeparators(system.rootPath()), system.name() });
+    others.prepend(system);
     return others;
 }
 
