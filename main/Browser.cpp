@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -163,7 +163,7 @@ void DriveListBox::setVolumes(const QList<Volume> &volumes)
     const QString chosen = Drive();
     const QSignalBlocker quiet(this);
     clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon icon(u":/trawlix/icons/drive.png"_s);
     for (const Volume &volume : volumes) {
         const QString text = volume.name.isEmpty() || volume.name == volume.root
             ? volume.root
@@ -280,9 +280,8 @@ bool DirListBox::fill(const QString &path)
     for (QDir up(clean); !up.isRoot() && up.cdUp();)
         chain.prepend(up.absolutePath());
 
-    const QStyle *look = style();
-    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open(u":/trawlix/icons/folder-open.png"_s);
+    const QIcon closed(u":/trawlix/icons/folder.png"_s);
     const QStringList children = QDir(clean).entryList(
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 
