@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -110,13 +111,14 @@ int spawnDetached(const QString &program, const QStringList &arguments, const QS
     return 0;
 }
 
-// The trimmed output of `xdg-mime query what value`; nullopt when xdg-mime cannot be run.
-std::optional<QString> queryMime(const QString &what, const QString &value)
+// The desktop file of the application registered for this type, from `xdg-mime query
+// default`; nullopt when xdg-mime cannot be run.
+std::optional<QString> defaultApplication(const QString &mimeType)
 {
     QProcess query;
     query.setProcessChannelMode(QProcess::SeparateChannels);
     query.setStandardInputFile(QProcess::nullDevice());
-    query.start(u"xdg-mime"_s, { u"query"_s, what, value });
+    query.start(u"xdg-mime"_s, { u"query"_s, u"default"_s, mimeType });
     if (!query.waitForStarted())
         return std::nullopt;
     // A bounded wait: the script answers in a few hundredths of a second.
@@ -127,19 +129,14 @@ std::optional<QString> queryMime(const QString &what, const QString &value)
     }
     if (query.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
-    QString answer = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-    // "text/plain; charset=us-ascii" from some back ends.
-    const qsizetype semicolon = answer.indexOf(u';');
-    if (semicolon >= 0)
-        answer.truncate(semicolon);
-    return answer.trimmed();
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
 }
 
 // Whether the desktop registers an application for this type; true when it cannot be asked,
 // so that the opener gets its chance.
 bool hasApplicationFor(const QString &mimeType)
 {
-    const std::optional<QString> application = queryMime(u"default"_s, mimeType);
+    const std::optional<QString> application = defaultApplication(mimeType);
     return !application || !application->isEmpty();
 }
 
@@ -186,10 +183,10 @@ int openDocument(const QString &file, const QString &directory)
     const QFileInfo info(path);
     if (!info.exists())
         return kFileNotFound;
-    if (const std::optional<QString> type = queryMime(u"filetype"_s, path)) {
-        if (type->isEmpty() || !hasApplicationFor(*type))
-            return kNoAssociation;
-    }
+    // The type from the shared MIME database, which Qt reads itself: xdg-mime would need a
+    // file-type tool that a system may lack.
+    if (!hasApplicationFor(QMimeDatabase().mimeTypeForFile(info).name()))
+        return kNoAssociation;
     const QString where = QFileInfo(directory).isDir() ? directory : info.absolutePath();
     return spawnDetached(u"xdg-open"_s, { path }, where) == 0 ? kStarted : kNoAssociation;
 }

@@ -24,7 +24,7 @@ done
 # The distribution's python, which has the accessibility bindings.
 /usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1 || missing+=("python3-pyatspi")
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "FAIL: missing ${missing[*]} (scripts/setup installs them)" >&2
+  echo "FAIL: missing ${missing[*]} (scripts/setup test installs them)" >&2
   exit 1
 fi
 if [ ! -x "$exe" ]; then

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void directoryListShowsAncestorsAndChildren();
     void directoryListOpensRowOnDoubleClickOrEnter();
     void drivesAreMountedVolumesRootFirst();
+    void rootIsFirstDriveWhereItIsNoMountPoint();
     void browserOpensElsewhereWhenCurrentDirectoryIsGone();
     void singleClickNeverRemovesWhateverTheStyle();
     void namesThatAreNotUtf8();
@@ -694,6 +695,24 @@ void tst_SearchList::drivesAreMountedVolumesRootFirst()
     }
     QCOMPARE(w->dList->count(), volumes.size());
     QCOMPARE(w->dList->itemData(0).toString(), volumes.first().root);
+}
+
+void tst_SearchList::rootIsFirstDriveWhereItIsNoMountPoint()
+{
+    // As in a chroot: the root directory is not among the mount points.
+    QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
+    mounted.removeIf([](const QStorageInfo &v) { return v.rootPath() == QDir::rootPath(); });
+    const QList<DriveListBox::Volume> volumes = DriveListBox::volumesOf(mounted);
+    const QList<DriveListBox::Volume> listed = DriveListBox::mountedVolumes();
+    QCOMPARE(volumes.size(), listed.size());
+    QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
+    QCOMPARE(volumes.first().name, QString());
+    for (qsizetype i = 1; i < volumes.size(); ++i)
+        QCOMPARE(volumes[i].root, listed[i].root);
+
+    const QList<DriveListBox::Volume> none = DriveListBox::volumesOf({});
+    QCOMPARE(none.size(), 1);
+    QCOMPARE(none.first().root, QDir::toNativeSeparators(QDir::rootPath()));
 }
 
 void tst_SearchList::browserOpensElsewhereWhenCurrentDirectoryIsGone()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,9 +118,14 @@ struct FakeDesktop
 
     FakeDesktop()
     {
+        // File types come from the shared MIME database, which stays in sight.
+        const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"mime"_s,
+                                                    QStandardPaths::LocateDirectory);
         QDir(root.path()).mkpath(u"data/applications"_s);
         QDir(root.path()).mkpath(u"config"_s);
         QDir(root.path()).mkpath(u"system"_s);
+        if (!mime.isEmpty())
+            QFile::link(mime, root.filePath(u"system/mime"_s));
         environment.set("XDG_DATA_HOME", QFile::encodeName(root.filePath(u"data"_s)));
         environment.set("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
         environment.set("XDG_DATA_DIRS", QFile::encodeName(root.filePath(u"system"_s)));
@@ -178,6 +184,8 @@ private Q_SLOTS:
 
     void documentMissing();
     void documentWithoutHandler();
+    void documentTypeNeedsNoTypeTool_data();
+    void documentTypeNeedsNoTypeTool();
     void addressWithoutHandler();
     void documentThroughOpener();
     void addressThroughOpener();
@@ -426,6 +434,54 @@ void tst_shell::documentWithoutHandler()
     QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
                            host::SW_SHOWNORMAL),
              31);
+}
+
+void tst_shell::documentTypeNeedsNoTypeTool_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("mimeType");
+
+    QTest::newRow("by its extension") << u"notes.txt"_s << QByteArray("notes\n") << u"text/plain"_s;
+    QTest::newRow("text without an extension")
+        << u"notes"_s << QByteArray("read me first\n") << u"text/plain"_s;
+    QTest::newRow("by its content")
+        << u"report"_s << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") << u"application/pdf"_s;
+}
+
+void tst_shell::documentTypeNeedsNoTypeTool()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, mimeType);
+
+    const QString xdgMime = QStandardPaths::findExecutable(u"xdg-mime"_s);
+    if (xdgMime.isEmpty())
+        QSKIP("xdg-mime is not installed");
+    FakeDesktop desktop;
+    QVERIFY(desktop.root.isValid());
+    // xdg-mime as on a system with neither `file` nor `mimetype`: it cannot tell a file's type,
+    // but still names the application registered for one. The opener only records its call.
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"bin"_s));
+    QVERIFY(writeFile(desktop.root.filePath(u"bin/xdg-mime"_s),
+                      "#!/bin/sh\n[ \"$1 $2\" = 'query filetype' ] && exit 4\nexec '"
+                          + QFile::encodeName(xdgMime) + "' \"$@\"\n",
+                      true));
+    const QString record = desktop.root.filePath(u"opened.txt"_s);
+    QVERIFY(writeFile(desktop.root.filePath(u"bin/xdg-open"_s), recorderScript(record), true));
+    desktop.environment.set(
+        "PATH", QFile::encodeName(desktop.root.filePath(u"bin"_s)) + ':' + qgetenv("PATH"));
+    QVERIFY(desktop.registerHandler(mimeType, u"/bin/true"_s));
+    const QString document = desktop.root.filePath(name);
+    QVERIFY(writeFile(document, content));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
+                           host::SW_SHOWNORMAL),
+             42);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
 }
 
 void tst_shell::addressWithoutHandler()

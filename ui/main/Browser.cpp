@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -127,22 +127,34 @@ DriveListBox::DriveListBox(QWidget *parent)
 
 QList<DriveListBox::Volume> DriveListBox::mountedVolumes()
 {
-    const QStorageInfo system = QStorageInfo::root();
+    return volumesOf(QStorageInfo::mountedVolumes());
+}
+
+QList<DriveListBox::Volume> DriveListBox::volumesOf(const QList<QStorageInfo> &mounted)
+{
+    // The root is always the first drive, also where it is no mount point of its own (a chroot,
+    // some containers).
+    Volume system { QDir::toNativeSeparators(QDir::rootPath()), QString() };
     QList<Volume> others;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+    for (const QStorageInfo &volume : mounted) {
         const QString root = volume.rootPath();
-        if (!volume.isValid() || root == system.rootPath()
-            || isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
-            || !QFileInfo(root).isDir())
+        if (!volume.isValid())
             continue;
         const QString nativeRoot = QDir::toNativeSeparators(root);
+        if (nativeRoot == system.root) {
+            system.name = volume.name();
+            continue;
+        }
+        if (isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
+            || !QFileInfo(root).isDir())
+            continue;
         if (std::none_of(others.cbegin(), others.cend(),
                          [&nativeRoot](const Volume &v) { return v.root == nativeRoot; }))
             others.append({ nativeRoot, volume.name() });
     }
     std::sort(others.begin(), others.end(),
               [](const Volume &a, const Volume &b) { return a.root < b.root; });
-    others.prepend({ QDir::toNativeSeparators(system.rootPath()), system.name() });
+    others.prepend(system);
     return others;
 }
 
@@ -151,7 +163,7 @@ void DriveListBox::setVolumes(const QList<Volume> &volumes)
     const QString chosen = Drive();
     const QSignalBlocker quiet(this);
     clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon icon(u":/trawlix/icons/drive.png"_s);
     for (const Volume &volume : volumes) {
         const QString text = volume.name.isEmpty() || volume.name == volume.root
             ? volume.root
@@ -284,9 +296,8 @@ bool DirListBox::fill(const QByteArray &path)
     });
     host::sortByName(*entries);
 
-    const QStyle *look = style();
-    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open(u":/trawlix/icons/folder-open.png"_s);
+    const QIcon closed(u":/trawlix/icons/folder.png"_s);
     clear();
     int level = 0;
     for (const QByteArray &directory : std::as_const(chain)) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QListWidget>
+#include <QStorageInfo>
 
 class QAbstractItemView;
 
@@ -55,6 +56,8 @@ public:
 
     // The volumes of this host now, as the list shows them.
     static QList<Volume> mountedVolumes();
+    // The drives among these mounted volumes: the root first, whether listed or not.
+    static QList<Volume> volumesOf(const QList<QStorageInfo> &mounted);
     // Shows these volumes instead (tests; the list re-reads the host's when it opens). The
     // chosen drive is kept when it is among them; no Change is raised.
     void setVolumes(const QList<Volume> &volumes);

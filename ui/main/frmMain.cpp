@@ -173,7 +173,7 @@ void frmMain::createControls()
     lResults->setSelectionMode(QAbstractItemView::SingleSelection);
     btnEdit = button(Frame1, "btnEdit", twipsRect(3690, 270, 405, 375), QString(),
                      u"Edit selected file"_s);
-    btnEdit->setIcon(QIcon(u":/trawlix/edit.xpm"_s));
+    btnEdit->setIcon(QIcon(u":/trawlix/icons/edit.png"_s));
     btnEdit->setIconSize(QSize(16, 16));
 
     for (QWidget *disabled :
