@@ -26,9 +26,9 @@ public:
     {
         QWidget *window;
         QString operation;
-        QString file;
-        QString parameters;
-        QString directory;
+        QByteArray file;
+        QByteArray parameters;
+        QByteArray directory;
         int showCmd;
     };
 
@@ -67,8 +67,9 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
-    int shellExecute(QWidget *window, const QString &operation, const QString &file,
-                     const QString &parameters, const QString &directory, int showCmd) override;
+    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+                     const QByteArray &parameters, const QByteArray &directory,
+                     int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
