@@ -9,6 +9,7 @@
 #include "Matcher.h"
 #include "ScriptedHost.h"
 #include "StatusPanel.h"
+#include "TextFeed.h"
 #include "codeMain.h"
 #include "frmMain.h"
 

@@ -4,6 +4,7 @@
 
 #include "Check.h"
 #include "Matcher.h"
+#include "TextFeed.h"
 
 #include <QChar>
 

@@ -4,6 +4,7 @@
 #include "Host.h"
 #include "Matcher.h"
 #include "Pointer.h"
+#include "TextFeed.h"
 #include "Twips.h"
 #include "codeCommon.h"
 #include "codeMain.h"

@@ -1,4 +1,5 @@
 #include "Matcher.h"
+#include "TextFeed.h"
 
 #include <QChar>
 #include <QString>
