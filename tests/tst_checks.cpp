@@ -1,3 +1,4 @@
+#include "Encoders.h"
 #include "FileAccess.h"
 #include "Fonts.h"
 #include "Pointer.h"
@@ -31,6 +32,7 @@ using codeMain::gFilesSearched;
 using codeMain::gReadMethod;
 using codeMain::gSearching;
 using codeMain::gSkip;
+using testsupport::utf16;
 
 namespace {
 
@@ -123,17 +125,6 @@ QByteArray placed(QByteArray bytes, int offset, const QByteArray &what)
 {
     bytes.replace(offset, what.size(), what);
     return bytes;
-}
-
-QByteArray utf16(const QString &text, bool littleEndian)
-{
-    QByteArray b = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        b.append(littleEndian ? lo : hi);
-        b.append(littleEndian ? hi : lo);
-    }
-    return b;
 }
 
 QString errorText(const QString &path, const char *code, const char *what)

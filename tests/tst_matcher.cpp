@@ -1,4 +1,6 @@
+#include "Encoders.h"
 #include "Matcher.h"
+#include "Reference.h"
 #include "TextFeed.h"
 
 #include <QChar>
@@ -10,6 +12,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testsupport::referenceContains;
+using testsupport::referenceDecode;
+using testsupport::utf16;
 using textmatch::Encoding;
 using textmatch::FeedOptions;
 using textmatch::Matcher;
@@ -129,7 +134,7 @@ void tst_matcher::rule()
     QFETCH(bool, expected);
 
     const std::string t = bytes(text), k = bytes(keyword);
-    QCOMPARE(textmatch::referenceContains(t, k), expected);
+    QCOMPARE(referenceContains(t, k), expected);
     QCOMPARE(matchInPieces(t, k, { t.size() }), expected);
     QCOMPARE(matchInPieces(t, k, { 1 }), expected);
     QCOMPARE(matchInPieces(t, k, { 2, 3 }), expected);
@@ -152,7 +157,7 @@ void tst_matcher::charactersThatLowerToAscii()
         const std::string text = "__X" + utf8Of(u) + "Y__";
         QVERIFY2(matchInPieces(text, keyword, { text.size() }), qPrintable(QString::number(u, 16)));
         QVERIFY(matchInPieces(text, keyword, { 3, 1 }));
-        QVERIFY(textmatch::referenceContains(text, keyword));
+        QVERIFY(referenceContains(text, keyword));
     }
     QVERIFY(seen >= 2); // U+0130 and U+212A at least
 }
@@ -224,7 +229,8 @@ void tst_matcher::resetForgetsText()
 namespace {
 
 // Pieces of text chosen to hit the rule's corners: ASCII letters of both cases (with i and k),
-// characters that lower to ASCII, accented letters, stray and cut UTF-8 bytes.
+// characters that lower to ASCII, accented letters, stray and cut UTF-8 bytes, the edges of the
+// decoder.
 const std::vector<std::string> &tokens()
 {
     static const std::vector<std::string> t = {
@@ -262,6 +268,14 @@ const std::vector<std::string> &tokens()
         "\xED\xA0\x80",
         "\xF0\x90",
         "\x1A",
+        // Either side of the edges of well-formed UTF-8: overlong forms, the last character
+        // before the surrogates, the last character of all and the first bytes past it.
+        "\xC0\x80",
+        "\xE0\x9F\xBF",
+        "\xED\x9F\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
     };
     return t;
 }
@@ -328,7 +342,7 @@ void tst_matcher::differentialRandom()
         const std::string text = randomText(rng, round % 4 == 0 ? longLength(rng) : length(rng));
         const std::string keyword = randomKeyword(rng, text);
         const std::vector<std::size_t> pieces = randomPieces(rng);
-        const bool expected = textmatch::referenceContains(text, keyword);
+        const bool expected = referenceContains(text, keyword);
         positives += expected;
         const bool whole = matchInPieces(text, keyword, { text.size() + 1 });
         const bool split = matchInPieces(text, keyword, pieces);
@@ -356,22 +370,8 @@ void tst_matcher::feed_data()
     QTest::addColumn<bool>("mark");
     QTest::addColumn<int>("encoding");
 
-    auto le = [](const QString &s) {
-        QByteArray b("\xFF\xFE");
-        for (QChar c : s) {
-            b.append(char(c.unicode() & 0xFF));
-            b.append(char(c.unicode() >> 8));
-        }
-        return b;
-    };
-    auto be = [](const QString &s) {
-        QByteArray b("\xFE\xFF");
-        for (QChar c : s) {
-            b.append(char(c.unicode() >> 8));
-            b.append(char(c.unicode() & 0xFF));
-        }
-        return b;
-    };
+    auto le = [](const QString &s) { return utf16(s, true); };
+    auto be = [](const QString &s) { return utf16(s, false); };
     const int bytesEnc = int(Encoding::Bytes), u8 = int(Encoding::Utf8Bom),
               l16 = int(Encoding::Utf16LE), b16 = int(Encoding::Utf16BE);
 
@@ -432,10 +432,9 @@ void tst_matcher::feed()
         QCOMPARE(f.eofMark(), mark);
         QCOMPARE(int(f.encoding()), encoding);
     }
-    bool referenceMark = false;
-    const std::string text = textmatch::referenceDecode(bytes(file), options, &referenceMark);
-    QCOMPARE(textmatch::referenceContains(text, utf8(keyword)), expected);
-    QCOMPARE(referenceMark, mark);
+    const testsupport::DecodedFile decoded = referenceDecode(bytes(file), options);
+    QCOMPARE(decoded.contains(utf8(keyword)), expected);
+    QCOMPARE(decoded.eofMark, mark);
 }
 
 void tst_matcher::feedDifferentialRandom()
@@ -448,9 +447,9 @@ void tst_matcher::feedDifferentialRandom()
         std::string file = marks[markKind(rng)] + randomText(rng, length(rng));
         const std::string keyword = randomKeyword(rng, file.size() > 3 ? file.substr(3) : file);
         const FeedOptions options { coin(rng) == 1, coin(rng) == 1 };
-        bool mark = false;
-        const bool expected = textmatch::referenceContains(
-            textmatch::referenceDecode(file, options, &mark), keyword);
+        const testsupport::DecodedFile decoded = referenceDecode(file, options);
+        const bool expected = decoded.contains(keyword);
+        const bool mark = decoded.eofMark;
         const std::vector<std::size_t> pieces = randomPieces(rng);
         Matcher m(keyword);
         TextFeed f(m, options);

@@ -534,19 +534,4 @@ const std::string &Matcher::keyword() const
     return d->keyword;
 }
 
-bool referenceContains(std::string_view text, std::string_view keywordUtf8)
-{
-    const std::vector<Unit> t = decodeAll(text);
-    const std::vector<Unit> k = decodeAll(keywordUtf8);
-    if (k.empty())
-        return !text.empty();
-    if (k.size() > t.size())
-        return false;
-    for (std::size_t at = 0; at + k.size() <= t.size(); ++at) {
-        if (std::equal(k.begin(), k.end(), t.begin() + std::ptrdiff_t(at)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace textmatch

@@ -47,8 +47,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The rule done the plain way (decode both, lower-case both, compare at every place): slow,
-// for tests and fuzzers.
-bool referenceContains(std::string_view text, std::string_view keywordUtf8);
-
 } // namespace textmatch

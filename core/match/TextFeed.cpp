@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace textmatch {
 
@@ -194,51 +193,6 @@ void TextFeed::passUtf16(const char *data, std::size_t size)
     }
     if (!mOut.empty() && !mMatcher.found())
         mMatcher.feed(mOut.data(), mOut.size());
-}
-
-std::string referenceDecode(std::string_view fileBytes, FeedOptions options, bool *eofMark)
-{
-    std::size_t markLength;
-    const Encoding encoding = markOf(fileBytes, true, markLength);
-    const std::string_view body = fileBytes.substr(markLength);
-    bool mark = false;
-    std::string out;
-    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
-        std::vector<char32_t> chars;
-        std::vector<char16_t> units;
-        for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
-            const auto a = std::uint8_t(body[i]), b = std::uint8_t(body[i + 1]);
-            units.push_back(encoding == Encoding::Utf16LE ? char16_t(a | (b << 8))
-                                                          : char16_t((a << 8) | b));
-        }
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const char16_t u = units[i];
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
-                && units[i + 1] <= 0xDFFF) {
-                chars.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-                ++i;
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
-                chars.push_back(kReplacement);
-            } else {
-                chars.push_back(u);
-            }
-        }
-        if (body.size() % 2 != 0)
-            chars.push_back(kReplacement);
-        for (char32_t c : chars) {
-            if (c == 0x1A)
-                mark = true;
-            appendUtf8(out, c == 0 && options.nulAsSpace ? U' ' : c);
-        }
-    } else {
-        out.assign(body);
-        mark = out.find('\x1A') != std::string::npos;
-        if (options.nulAsSpace)
-            std::replace(out.begin(), out.end(), '\0', ' ');
-    }
-    if (eofMark)
-        *eofMark = options.watchEofMark && mark;
-    return out;
 }
 
 } // namespace textmatch

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace textmatch {
 
@@ -57,10 +56,5 @@ private:
     int mOddByte = -1; // first byte of a UTF-16 code unit cut by a piece boundary
     char16_t mHighSurrogate = 0;
 };
-
-// The text a TextFeed hands to its matcher for the whole file at once, with the mark it saw:
-// for tests and fuzzers.
-std::string referenceDecode(std::string_view fileBytes, FeedOptions options,
-                            bool *eofMark = nullptr);
 
 } // namespace textmatch
