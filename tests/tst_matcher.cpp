@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTest>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +54,16 @@ bool matchInPieces(std::string_view text, std::string_view keyword, std::vector<
 std::string utf8Of(char32_t cp)
 {
     return utf8(QString::fromUcs4(&cp, 1));
+}
+
+// The pieces one after the other, each appended to the first. ("x" + s would insert at the
+// front of the temporary s, a copy GCC 12 cannot tell from an overlapping one: -Wrestrict.)
+std::string joined(std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    for (const std::string_view piece : pieces)
+        out += piece;
+    return out;
 }
 
 } // namespace
@@ -153,8 +165,8 @@ void tst_matcher::charactersThatLowerToAscii()
         if (l >= 0x80)
             continue;
         ++seen;
-        const std::string keyword = "x" + std::string(1, char(l)) + "y";
-        const std::string text = "__X" + utf8Of(u) + "Y__";
+        const std::string keyword = joined({ "x", std::string(1, char(l)), "y" });
+        const std::string text = joined({ "__X", utf8Of(u), "Y__" });
         QVERIFY2(matchInPieces(text, keyword, { text.size() }), qPrintable(QString::number(u, 16)));
         QVERIFY(matchInPieces(text, keyword, { 3, 1 }));
         QVERIFY(referenceContains(text, keyword));
@@ -175,8 +187,8 @@ void tst_matcher::matchAcrossEveryJoin()
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         { "xxxMAINxxx", "main" },
-        { "xx" + utf8(u"ÉTÉ"_s) + "xx", utf8(u"été"_s) },
-        { "xxMA" + utf8(u"İ"_s) + "Nxx", "main" },
+        { joined({ "xx", utf8(u"ÉTÉ"_s), "xx" }), utf8(u"été"_s) },
+        { joined({ "xxMA", utf8(u"İ"_s), "Nxx" }), "main" },
         { "ab\xFF\xFE"
           "cd",
           "B\xFF\xFE"
@@ -201,7 +213,7 @@ void tst_matcher::longKeyword()
     // Longer than any piece of the readers, ASCII and not.
     for (const QString &keyword : { u"ab"_s.repeated(6000), u"éb"_s.repeated(6000),
                                     u"éb"_s.repeated(1000), u"Ωx"_s.repeated(300) }) {
-        const std::string text = "zz" + utf8(keyword.toUpper()) + "zz";
+        const std::string text = joined({ "zz", utf8(keyword.toUpper()), "zz" });
         const std::string k = utf8(keyword);
         QVERIFY(matchInPieces(text, k, { 8192 }));
         QVERIFY(matchInPieces(text, k, { 100, 7 }));
@@ -444,7 +456,7 @@ void tst_matcher::feedDifferentialRandom()
     std::uniform_int_distribution<int> markKind(0, 3), coin(0, 1);
     static const std::string marks[] = { "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF" };
     for (int round = 0; round < 5000; ++round) {
-        std::string file = marks[markKind(rng)] + randomText(rng, length(rng));
+        std::string file = joined({ marks[markKind(rng)], randomText(rng, length(rng)) });
         const std::string keyword = randomKeyword(rng, file.size() > 3 ? file.substr(3) : file);
         const FeedOptions options { coin(rng) == 1, coin(rng) == 1 };
         const testsupport::DecodedFile decoded = referenceDecode(file, options);
