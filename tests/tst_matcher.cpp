@@ -4,6 +4,7 @@
 #include "TextFeed.h"
 
 #include <QChar>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 
@@ -66,6 +67,28 @@ std::string joined(std::initializer_list<std::string_view> pieces)
     return out;
 }
 
+// The tests of the byte searches run once with each width of vector instructions they have.
+constexpr bool kVectorWidths[] = { false, true };
+
+const char *widthName(bool avx2)
+{
+    return avx2 ? "AVX2" : "SSE2";
+}
+
+void vectorWidths()
+{
+    QTest::addColumn<bool>("avx2");
+    for (bool avx2 : kVectorWidths)
+        QTest::newRow(widthName(avx2)) << avx2;
+}
+
+// Makes later matchers scan as the row says, until the test function returns.
+[[nodiscard]] auto useVectorWidth(bool avx2)
+{
+    textmatch::allowAvx2(avx2);
+    return qScopeGuard([] { textmatch::allowAvx2(true); });
+}
+
 } // namespace
 
 class tst_matcher : public QObject
@@ -78,11 +101,15 @@ private Q_SLOTS:
     void charactersThatLowerToAscii();
     void noCaseAboveThePlanes();
     void matchAcrossEveryJoin();
+    void matchAtEveryPlace_data();
+    void matchAtEveryPlace();
     void longKeyword();
     void resetForgetsText();
+    void differentialRandom_data();
     void differentialRandom();
     void feed_data();
     void feed();
+    void feedDifferentialRandom_data();
     void feedDifferentialRandom();
 };
 
@@ -205,6 +232,46 @@ void tst_matcher::matchAcrossEveryJoin()
                 QVERIFY2(m.found(), qPrintable(u"cut at %1 and %2"_s.arg(cut).arg(cut2)));
             }
         }
+    }
+}
+
+// A match, or one byte short of it, at every place of a long piece: every lane of the vector
+// searches and the places after the last full vector.
+void tst_matcher::matchAtEveryPlace_data()
+{
+    QTest::addColumn<bool>("avx2");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("lead"); // at the start of the text, before any match
+
+    for (bool avx2 : kVectorWidths) {
+        const char *width = widthName(avx2);
+        QTest::addRow("%s, ASCII", width) << avx2 << u"nEEdle"_s << QString();
+        QTest::addRow("%s, one letter", width) << avx2 << u"q"_s << QString();
+        // A Kelvin sign in the text sends an ASCII keyword with a k to the exact scan, which
+        // skips to the three bytes a k can start with.
+        QTest::addRow("%s, ASCII after a Kelvin sign", width) << avx2 << u"kelp"_s << u"\u212A"_s;
+        QTest::addRow("%s, beyond ASCII", width) << avx2 << u"ÉtÉ"_s << QString();
+    }
+}
+
+void tst_matcher::matchAtEveryPlace()
+{
+    QFETCH(bool, avx2);
+    QFETCH(QString, keyword);
+    QFETCH(QString, lead);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
+    const std::string k = utf8(keyword), upper = utf8(keyword.toUpper()), before = utf8(lead);
+    const std::string filler = joined({ before, std::string(200, '.') });
+    for (std::size_t at = before.size(); at + upper.size() <= filler.size(); ++at) {
+        std::string text = filler;
+        text.replace(at, upper.size(), upper);
+        QVERIFY2(matchInPieces(text, k, { text.size() }), qPrintable(QString::number(at)));
+        text[at + upper.size() - 1] = '.';
+        QVERIFY2(!matchInPieces(text, k, { text.size() }), qPrintable(QString::number(at)));
     }
 }
 
@@ -344,8 +411,19 @@ std::vector<std::size_t> randomPieces(std::mt19937 &rng)
 
 } // namespace
 
+void tst_matcher::differentialRandom_data()
+{
+    vectorWidths();
+}
+
 void tst_matcher::differentialRandom()
 {
+    QFETCH(bool, avx2);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
     std::mt19937 rng(20261222);
     // Mostly short texts, some long enough for the sixteen-byte scan.
     std::uniform_int_distribution<std::size_t> length(0, 60), longLength(60, 400);
@@ -449,8 +527,19 @@ void tst_matcher::feed()
     QCOMPARE(decoded.eofMark, mark);
 }
 
+void tst_matcher::feedDifferentialRandom_data()
+{
+    vectorWidths();
+}
+
 void tst_matcher::feedDifferentialRandom()
 {
+    QFETCH(bool, avx2);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
     std::mt19937 rng(1222);
     std::uniform_int_distribution<std::size_t> length(0, 40);
     std::uniform_int_distribution<int> markKind(0, 3), coin(0, 1);

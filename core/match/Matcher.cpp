@@ -1,13 +1,12 @@
 #include "Matcher.h"
 
+#include "ByteSearch.h"
 #include "CaseRules.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <string>
+#include <vector>
 
 namespace textmatch {
 
@@ -31,33 +30,6 @@ std::size_t syncForward(const std::uint8_t *buf, std::size_t size, std::size_t f
             return q;
     }
     return from + 4;
-}
-
-// The first byte at or after p that is one of set[0..count), or end.
-const std::uint8_t *findAny(const std::uint8_t *p, const std::uint8_t *end, const std::uint8_t *set,
-                            int count)
-{
-    if (count == 1) {
-        const void *at = std::memchr(p, set[0], std::size_t(end - p));
-        return at ? static_cast<const std::uint8_t *>(at) : end;
-    }
-    const std::uint8_t third = set[count == 3 ? 2 : 1];
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(char(set[0])), b = _mm_set1_epi8(char(set[1])),
-                  c = _mm_set1_epi8(char(third));
-    for (; end - p >= 16; p += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)), _mm_cmpeq_epi8(x, c)));
-        if (mask != 0)
-            return p + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == set[0] || *p == set[1] || *p == third)
-            return p;
-    }
-    return end;
 }
 
 // How common a byte is in text and code, roughly: the fast path skips on the rarest one.
@@ -141,8 +113,9 @@ struct Kmp
 class UnitScanner
 {
 public:
-    explicit UnitScanner(const Kmp &kmp)
+    UnitScanner(const Kmp &kmp, const ByteSearch &search)
         : mKmp(&kmp)
+        , mSearch(&search)
     { }
 
     bool found() const { return mFound; }
@@ -183,7 +156,7 @@ public:
         const std::uint8_t *end = p + n;
         while (p < end && !mFound) {
             if (mState == 0 && mKmp->firstCount > 0) {
-                p = findAny(p, end, mKmp->first, mKmp->firstCount);
+                p = mSearch->findAny(p, end, mKmp->first, mKmp->firstCount);
                 if (p == end)
                     break;
             }
@@ -216,6 +189,7 @@ private:
     }
 
     const Kmp *mKmp;
+    const ByteSearch *mSearch;
     std::size_t mState = 0;
     std::uint8_t mPend[4] = {};
     std::size_t mPending = 0;
@@ -227,6 +201,7 @@ private:
 struct Matcher::Impl
 {
     std::string keyword;
+    const ByteSearch *search; // chosen once, for the processor
     Kmp kmp;
     bool empty;
     bool fedAny = false;
@@ -238,9 +213,7 @@ struct Matcher::Impl
     // Fast path for a keyword whose lower case is all ASCII.
     bool fast = false;
     std::string ascii; // the keyword, lower case
-    std::size_t rare = 0; // index of its rarest byte
-    std::size_t rare2 = 0; // and of the next rarest, another place when there is one
-    std::uint8_t rareLower = 0, rareUpper = 0;
+    AsciiKeyword asciiKeyword {};
     std::vector<std::uint8_t> specialLast; // last bytes of non-ASCII characters that lower to it
     // Anchored path for other keywords: the last bytes that the characters of one keyword place
     // can end with; a match holds one of them at most 4 * anchor bytes after its start.
@@ -255,9 +228,10 @@ struct Matcher::Impl
 
     explicit Impl(std::string_view kw)
         : keyword(kw)
+        , search(&byteSearch())
         , kmp(decodeAll(kw))
         , empty(kmp.keyword.empty())
-        , scanner(kmp)
+        , scanner(kmp, *search)
     {
         const std::vector<Unit> &units = kmp.keyword;
         if (units.empty() || units.size() > kFastMaxLength)
@@ -271,6 +245,8 @@ struct Matcher::Impl
         ascii.reserve(units.size());
         for (Unit u : units)
             ascii.push_back(char(u));
+        // The rarest byte, and the next rarest at another place when there is one.
+        std::size_t rare = 0, rare2 = 0;
         int best = 1 << 30;
         for (std::size_t i = 0; i < ascii.size(); ++i) {
             const int c = commonness(std::uint8_t(ascii[i]));
@@ -288,8 +264,8 @@ struct Matcher::Impl
                 rare2 = i;
             }
         }
-        rareLower = std::uint8_t(ascii[rare]);
-        rareUpper = rareLower >= 'a' && rareLower <= 'z' ? std::uint8_t(rareLower - 32) : rareLower;
+        asciiKeyword
+            = { reinterpret_cast<const std::uint8_t *>(ascii.data()), ascii.size(), rare, rare2 };
         std::size_t widest = 1;
         for (char32_t u : t.toAscii) {
             if (ascii.find(char(t.lower[u])) == std::string::npos)
@@ -341,12 +317,12 @@ struct Matcher::Impl
         const std::size_t m = kmp.keyword.size();
         // After the match, three more bytes tell a lone lead byte from a character.
         const std::size_t before = 4 * anchor + 3, after = 4 * (m - anchor - 1) + 3;
-        UnitScanner exact(kmp);
+        UnitScanner exact(kmp, *search);
         bool running = false;
         std::size_t scanned = 0;
         const std::uint8_t *end = buf + n;
         for (const std::uint8_t *p = buf;; ++p) {
-            p = findAny(p, end, anchorBytes, anchorCount);
+            p = search->findAny(p, end, anchorBytes, anchorCount);
             if (p == end)
                 return false;
             const std::size_t q = std::size_t(p - buf);
@@ -382,72 +358,14 @@ struct Matcher::Impl
             return false;
         for (std::uint8_t s : specialLast) {
             if (std::memchr(buf, s, n)) {
-                UnitScanner exact(kmp);
+                UnitScanner exact(kmp, *search);
                 exact.feed(buf, n, final);
                 return exact.found();
             }
         }
-        const std::size_t m = ascii.size();
-        if (n < m)
+        if (n < asciiKeyword.size)
             return false;
-        const CaseTables &t = tables();
-        const auto *kw = reinterpret_cast<const std::uint8_t *>(ascii.data());
-        auto verify = [&](const std::uint8_t *s) {
-            std::size_t i = 0;
-            while (i < m && t.ascii[s[i]] == kw[i])
-                ++i;
-            return i == m;
-        };
-#if defined(__SSE2__)
-        if (m >= 2) {
-            // Two bytes of the keyword at once, sixteen places at a time; letters of either case
-            // compare equal after setting the 0x20 bit.
-            auto fold = [](std::uint8_t b) {
-                return _mm_set1_epi8(char(b >= 'a' && b <= 'z' ? 0x20 : 0));
-            };
-            const __m128i fold1 = fold(kw[rare]), fold2 = fold(kw[rare2]);
-            const __m128i want1 = _mm_set1_epi8(char(kw[rare])),
-                          want2 = _mm_set1_epi8(char(kw[rare2]));
-            const std::size_t starts = n - m + 1;
-            std::size_t s = 0;
-            for (; s + 16 <= starts; s += 16) {
-                const __m128i x1 = _mm_or_si128(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + s + rare)), fold1);
-                const __m128i x2 = _mm_or_si128(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + s + rare2)), fold2);
-                unsigned mask = unsigned(_mm_movemask_epi8(
-                    _mm_and_si128(_mm_cmpeq_epi8(x1, want1), _mm_cmpeq_epi8(x2, want2))));
-                while (mask != 0) {
-                    if (verify(buf + s + unsigned(__builtin_ctz(mask))))
-                        return true;
-                    mask &= mask - 1;
-                }
-            }
-            for (; s < starts; ++s) {
-                if (verify(buf + s))
-                    return true;
-            }
-            return false;
-        }
-#endif
-        const std::uint8_t *from = buf + rare;
-        const std::uint8_t *to = buf + (n - m) + rare + 1;
-        auto next = [&](const std::uint8_t *at, std::uint8_t b) {
-            return static_cast<const std::uint8_t *>(std::memchr(at, b, std::size_t(to - at)));
-        };
-        const std::uint8_t *nl = next(from, rareLower);
-        const std::uint8_t *nu = rareUpper != rareLower ? next(from, rareUpper) : nullptr;
-        while (nl || nu) {
-            const bool takeLower = nl && (!nu || nl < nu);
-            const std::uint8_t *q = takeLower ? nl : nu;
-            if (verify(q - rare))
-                return true;
-            if (takeLower)
-                nl = q + 1 < to ? next(q + 1, rareLower) : nullptr;
-            else
-                nu = q + 1 < to ? next(q + 1, rareUpper) : nullptr;
-        }
-        return false;
+        return search->findAscii(buf, n - asciiKeyword.size + 1, asciiKeyword);
     }
 
     void feedBlocks(const std::uint8_t *data, std::size_t n)

@@ -47,4 +47,11 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The scanner's byte searches use AVX2 where the processor has it, else SSE2, with the same
+// answers. Tests turn AVX2 off to compare the two; a Matcher keeps what was in force when it was
+// made.
+void allowAvx2(bool allowed);
+// Whether a Matcher made now uses AVX2.
+bool usesAvx2();
+
 } // namespace textmatch
