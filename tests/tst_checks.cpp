@@ -203,6 +203,8 @@ void tst_checks::asciiMatch_data()
     // U+041A is 1A 04 in little-endian order: a byte 0x1A that is no end-of-file mark.
     QTest::newRow("UTF-16 code unit holding 0x1A")
         << utf16(u"КОТ main"_s, true) << u"кот"_s << true;
+    QTest::newRow("UTF-16 mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A") << u"main"_s << true;
     QTest::newRow("empty keyword") << QByteArray("x") << QString() << true;
 }
 
@@ -248,6 +250,8 @@ void tst_checks::binaryMatch_data()
     QTest::newRow("long UTF-16 across pieces")
         << utf16(u"\u001A"_s + QString(9000, u'x') + u"Été"_s + QString(9000, u'y'), true)
         << u"été"_s << true;
+    QTest::newRow("UTF-16 mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A\0", 14) << u"main"_s << true;
 }
 
 void tst_checks::binaryMatch()

@@ -494,6 +494,18 @@ void tst_matcher::feed_data()
         << le(u"a\u0000b"_s) << u"A B"_s << true << true << false << l16;
     QTest::newRow("UTF-16 surrogate pair")
         << le(u"x\U0001F600y"_s) << u"\U0001F600Y"_s << false << true << false << l16;
+    // Bytes that only start like a UTF-16 file match as they stand too; a byte 0x1A among them
+    // is no end-of-file mark, only the character U+001A is.
+    QTest::newRow("UTF-16 LE mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A") << u"MAIN"_s << false << true << false << l16;
+    QTest::newRow("UTF-16 BE mark before plain text")
+        << QByteArray("\xFE\xFFxx main xx") << u"main"_s << false << true << false << b16;
+    QTest::newRow("UTF-16 mark before plain text, NUL as space")
+        << QByteArray("\xFF\xFEx\0y\x1A", 6) << u"X Y"_s << true << true << false << l16;
+    QTest::newRow("UTF-16 mark before plain text, NUL kept")
+        << QByteArray("\xFF\xFEx\0y\x1A", 6) << u"X Y"_s << false << false << false << l16;
+    QTest::newRow("UTF-16 mark before plain text with U+001A")
+        << QByteArray("\xFF\xFExx main xx\x1A\0", 14) << u"main"_s << false << true << true << l16;
     QTest::newRow("mark alone") << QByteArray("\xFF\xFE") << QString() << false << false << false
                                 << l16;
     QTest::newRow("mark start only")

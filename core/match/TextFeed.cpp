@@ -62,7 +62,7 @@ TextFeed::TextFeed(Matcher &matcher, FeedOptions options)
 
 bool TextFeed::found() const
 {
-    return mMatcher.found();
+    return mMatcher.found() || (mRawMatcher && mRawMatcher->found());
 }
 
 void TextFeed::decide(bool atEnd)
@@ -71,6 +71,8 @@ void TextFeed::decide(bool atEnd)
     mEncoding = markOf(mHead, atEnd, markLength);
     if (mEncoding != Encoding::Undecided)
         mHead.erase(0, markLength);
+    if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE)
+        mRawMatcher = std::make_unique<Matcher>(mMatcher.keyword());
 }
 
 void TextFeed::feed(const char *data, std::size_t size)
@@ -101,16 +103,18 @@ void TextFeed::finish()
         mHead.clear();
         pass(head.data(), head.size());
     }
-    if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE) {
+    if (mRawMatcher) {
         mOut.clear();
+        const bool keepText = !found();
         if (mHighSurrogate != 0)
-            put(kReplacement);
+            put(kReplacement, keepText);
         if (mOddByte >= 0)
-            put(kReplacement);
+            put(kReplacement, keepText);
         mHighSurrogate = 0;
         mOddByte = -1;
-        if (!mOut.empty() && !mMatcher.found())
+        if (!mOut.empty() && keepText)
             mMatcher.feed(mOut.data(), mOut.size());
+        mRawMatcher->finish();
     }
     mMatcher.finish();
 }
@@ -129,33 +133,41 @@ void TextFeed::passBytes(const char *data, std::size_t size)
 {
     if (mOptions.watchEofMark && !mEofMark && std::memchr(data, 0x1A, size))
         mEofMark = true;
-    if (mMatcher.found())
+    feedBytes(mMatcher, data, size);
+}
+
+// The bytes as they stand, with the NUL rule.
+void TextFeed::feedBytes(Matcher &matcher, const char *data, std::size_t size)
+{
+    if (matcher.found())
         return;
     if (mOptions.nulAsSpace && std::memchr(data, 0, size)) {
         mOut.resize(size);
         char *out = mOut.data();
         for (std::size_t i = 0; i < size; ++i)
             out[i] = data[i] != '\0' ? data[i] : ' ';
-        mMatcher.feed(mOut.data(), mOut.size());
+        matcher.feed(mOut.data(), mOut.size());
         return;
     }
-    mMatcher.feed(data, size);
+    matcher.feed(data, size);
 }
 
-void TextFeed::put(char32_t ch)
+void TextFeed::put(char32_t ch, bool keepText)
 {
     if (ch == 0x1A && mOptions.watchEofMark)
         mEofMark = true;
     if (ch == 0 && mOptions.nulAsSpace)
         ch = U' ';
-    if (!mMatcher.found())
+    if (keepText)
         appendUtf8(mOut, ch);
 }
 
 void TextFeed::passUtf16(const char *data, std::size_t size)
 {
-    if (mMatcher.found() && (!mOptions.watchEofMark || mEofMark))
+    if (found() && (!mOptions.watchEofMark || mEofMark))
         return;
+    feedBytes(*mRawMatcher, data, size);
+    const bool keepText = !found();
     const bool le = mEncoding == Encoding::Utf16LE;
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
     const std::uint8_t *end = p + size;
@@ -179,19 +191,19 @@ void TextFeed::passUtf16(const char *data, std::size_t size)
             const char16_t high = mHighSurrogate;
             mHighSurrogate = 0;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
+                put(0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00), keepText);
                 continue;
             }
-            put(kReplacement);
+            put(kReplacement, keepText);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF)
             mHighSurrogate = unit;
         else if (unit >= 0xDC00 && unit <= 0xDFFF)
-            put(kReplacement);
+            put(kReplacement, keepText);
         else
-            put(unit);
+            put(unit, keepText);
     }
-    if (!mOut.empty() && !mMatcher.found())
+    if (!mOut.empty() && keepText)
         mMatcher.feed(mOut.data(), mOut.size());
 }
 

@@ -3,6 +3,7 @@
 #include "Matcher.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace textmatch {
@@ -27,6 +28,10 @@ struct FeedOptions
 // Reads a file's bytes for a Matcher: detects a byte-order mark at the start and decodes UTF-16
 // to UTF-8, applies the NUL rule and watches for the end-of-file mark. Memory stays bounded by
 // the largest piece fed.
+//
+// The mark is never text. A file may only start like a UTF-16 file, so after a UTF-16 mark a
+// second matcher reads the bytes as they stand too, and the file matches when either finds the
+// keyword. Ask found() here: the given matcher answers for the decoded text alone.
 class TextFeed
 {
 public:
@@ -44,10 +49,12 @@ private:
     void decide(bool atEnd);
     void pass(const char *data, std::size_t size);
     void passBytes(const char *data, std::size_t size);
+    void feedBytes(Matcher &matcher, const char *data, std::size_t size);
     void passUtf16(const char *data, std::size_t size);
-    void put(char32_t ch);
+    void put(char32_t ch, bool keepText);
 
     Matcher &mMatcher;
+    std::unique_ptr<Matcher> mRawMatcher; // after a UTF-16 mark: the bytes as they stand
     FeedOptions mOptions;
     Encoding mEncoding = Encoding::Undecided;
     bool mEofMark = false;

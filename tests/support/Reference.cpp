@@ -112,7 +112,7 @@ bool referenceContains(std::string_view text, std::string_view keywordUtf8)
 
 bool DecodedFile::contains(std::string_view keywordUtf8) const
 {
-    return referenceContains(text, keywordUtf8);
+    return referenceContains(text, keywordUtf8) || (raw && referenceContains(*raw, keywordUtf8));
 }
 
 DecodedFile referenceDecode(std::string_view fileBytes, textmatch::FeedOptions options)
@@ -129,6 +129,9 @@ DecodedFile referenceDecode(std::string_view fileBytes, textmatch::FeedOptions o
         return d;
     }
     const std::string_view body = fileBytes.substr(2);
+    d.raw = body;
+    if (options.nulAsSpace)
+        std::replace(d.raw->begin(), d.raw->end(), '\0', ' ');
     std::vector<char16_t> units;
     for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
         const auto a = std::uint8_t(body[i]), b = std::uint8_t(body[i + 1]);

@@ -3,6 +3,7 @@
 #include "TextFeed.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +26,20 @@ void appendUtf8(std::string &out, std::uint32_t cp);
 // in any text of at least one byte.
 bool referenceContains(std::string_view text, std::string_view keywordUtf8);
 
-// What a TextFeed makes of a whole file.
+// What a TextFeed makes of a whole file. The mark is never text.
 struct DecodedFile
 {
     // After the mark: a UTF-16 body decoded to UTF-8 (a lone surrogate or a last odd byte is
     // U+FFFD), any other file as its bytes; NULs made spaces when the options say so.
     std::string text;
+    // After a UTF-16 mark also the same bytes undecoded, NUL rule applied: a file may only
+    // start with what looks like a mark.
+    std::optional<std::string> raw;
     // Whether the end-of-file mark was watched for and seen: the byte 0x1A, or the character
     // U+001A in a UTF-16 file.
     bool eofMark = false;
 
+    // Whether the text or the raw bytes hold the keyword.
     bool contains(std::string_view keywordUtf8) const;
 };
 
