@@ -1,6 +1,7 @@
 #include "FileCheck.h"
 
 #include "Matcher.h"
+#include "TextFeed.h"
 
 #include <algorithm>
 
