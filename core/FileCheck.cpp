@@ -4,6 +4,7 @@
 #include "TextFeed.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -19,11 +20,15 @@ std::int64_t overlapCap(const PieceSizes &sizes)
 }
 
 // Reads bytes [from, to) of an open file into feed, in pieces of buffer's size, up to the end
-// of the file or the first end-of-file mark; says what stopped a read that failed.
+// of the file or the first end-of-file mark; says what stopped a read that failed. A check no
+// longer wanted stops between pieces, and then has not read to the end.
 host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
-                            textmatch::TextFeed &feed, std::vector<char> &buffer)
+                            textmatch::TextFeed &feed, std::vector<char> &buffer,
+                            const CheckSink *sink = nullptr)
 {
     for (std::int64_t at = from; at < to;) {
+        if (sink && sink->abandoned())
+            break;
         const host::ReadResult got = file.readAt(
             at, buffer.data(), std::min<std::int64_t>(std::int64_t(buffer.size()), to - at));
         if (got.problem != host::FileProblem::None)
@@ -50,7 +55,10 @@ textmatch::FeedOptions binaryOptions(const Keyword &keyword)
 Keyword::Keyword(const QString &typed)
     : text(typed)
     , utf8(typed.toStdString())
-{ }
+{
+    static std::atomic<std::uint64_t> made { 0 };
+    serial = ++made;
+}
 
 FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
     : mFiles(std::move(files))
@@ -65,6 +73,7 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
     mLastLength = file ? file->lengthAtOpen() : -1;
+    sink.opened(file ? file->identityAtOpen() : mFiles->identity(path));
     if (!file) {
         sink.problem(path, problem);
         return;
@@ -83,7 +92,9 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
     // Sized to the file, so that small files do not pay for clearing a whole piece.
     mBuffer.resize(std::size_t(std::clamp<std::int64_t>(length, 1, mSizes.text)));
-    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer);
+    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer, &sink);
+    if (sink.abandoned())
+        return;
     feed.finish();
     // What was read before a failure says nothing about the file: it is reported instead.
     if (failed != host::FileProblem::None) {
@@ -205,7 +216,7 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     feed.finish();
     bool found = feed.found();
     const Keyword &current = sink.keyword();
-    if (current.text != keyword.text) {
+    if (!current.sameAs(keyword)) {
         const host::FileProblem againFailed = findIn(*file, end, current, found);
         if (againFailed != host::FileProblem::None) {
             failed(againFailed);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,12 @@ struct Keyword
     Keyword() = default;
     explicit Keyword(const QString &typed);
 
+    // Whether the two are the same text: at once when they are copies of one keyword.
+    bool sameAs(const Keyword &other) const { return serial == other.serial || text == other.text; }
+
     QString text;
     std::string utf8;
+    std::uint64_t serial = 0; // one for each keyword made
 };
 
 enum class ReadMethod : std::int16_t { Ascii = 0, Binary = 1, Ask = 2 };
@@ -71,6 +76,12 @@ public:
     virtual const Keyword &keyword() const = 0;
     // The file holds the keyword.
     virtual void AddResult(const QByteArray &FullPath) = 0;
+
+    // For a check made ahead of its turn: what the text check found at the path when it opened
+    // it (none: nothing there), and whether the check is still wanted; one no longer wanted ends
+    // at its next piece without a word.
+    virtual void opened(const std::optional<host::FileIdentity> &) { }
+    virtual bool abandoned() const { return false; }
 };
 
 // The checks of one file at a time, by one thread. Keeps its matcher and buffer from file to

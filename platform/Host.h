@@ -45,6 +45,12 @@ public:
                              const QString &value)
         = 0;
     virtual void pumpEvents() = 0;
+    // Whether a pause of a search run is to handle events now. A run pauses after every file and
+    // every piece, far more often than a screen shows a frame: the desktop's pauses handle
+    // events at most once a frame.
+    virtual bool yieldDue() = 0;
+    // The same while a run waits for the files it checks ahead.
+    virtual bool waitYieldDue() = 0;
     // Below 32 is a failure code, 32 and above success. File, parameters and directory are the
     // system's 8-bit texts: a path is passed as the file system's bytes.
     virtual int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,

@@ -163,6 +163,18 @@ void DesktopHost::pumpEvents()
 {
     if (QCoreApplication::instance())
         FramePacer::instance().pump();
+    mSinceEvents.start();
+}
+
+bool DesktopHost::yieldDue()
+{
+    constexpr qint64 kFrameMs = 16;
+    return !mSinceEvents.isValid() || mSinceEvents.elapsed() >= kFrameMs;
+}
+
+bool DesktopHost::waitYieldDue()
+{
+    return yieldDue();
 }
 
 std::unique_ptr<FileAccess> DesktopHost::files()

@@ -2,6 +2,8 @@
 
 #include "Host.h"
 
+#include <QElapsedTimer>
+
 namespace host {
 
 // The host the program runs on: Qt widgets for the boxes and dialogs, QSettings for the
@@ -15,6 +17,8 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
+    bool yieldDue() override;
+    bool waitYieldDue() override;
     int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
@@ -24,6 +28,7 @@ public:
 
 private:
     bool mToldSettingsFailure = false;
+    QElapsedTimer mSinceEvents; // since the events were last handled
 };
 
 } // namespace host

@@ -19,6 +19,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class DirListBox;
+class RunDisplay;
 class DriveListBox;
 class FileListBox;
 class StatusPanel;
@@ -110,6 +111,9 @@ public:
     void lResults_Click();
     void btnEdit_Click();
 
+    // How many workers check the files of a run ahead of it: at least one; every core by default.
+    void setWorkers(int workers);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -134,7 +138,11 @@ private:
     const core::Keyword &keyword() const override { return mKeyword; }
     void runStarting() override;
     void showTotal(const QString &percentage) override;
+    void idle() override;
 
     bool mShown = false;
     core::Keyword mKeyword; // the text of the keyword box
+    std::unique_ptr<RunDisplay> mDisplay;
+    core::SearchRun *mRun = nullptr; // the run under way, the innermost when runs nest
+    int mWorkers = core::allCores();
 };
