@@ -13,6 +13,10 @@ if(TRAWLIX_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(trawlix_config INTERFACE -fsanitize=address,undefined)
 endif()
+if(TRAWLIX_TSAN)
+  target_compile_options(trawlix_config INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(trawlix_config INTERFACE -fsanitize=thread)
+endif()
 if(TRAWLIX_FUZZ)
   # Every library is instrumented for coverage; only the fuzz targets link libFuzzer's main.
   target_compile_options(trawlix_config INTERFACE

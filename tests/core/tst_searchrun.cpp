@@ -1,0 +1,458 @@
+// The run over the list with its workers: whatever the number of workers, the run tells the
+// same story as checking every file on the spot, one after the other, would.
+#include "FaultyFiles.h"
+#include "FileAccess.h"
+#include "ScriptedHost.h"
+#include "SearchRun.h"
+#include "codeCommon.h"
+#include "codeMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using codeMain::gFiles;
+using codeMain::gFilesSearched;
+using codeMain::gReadMethod;
+using codeMain::gSearching;
+using codeMain::gSkip;
+using core::CheckSink;
+
+namespace {
+
+// The files the checks open, told to whoever waits for one, and the reads made after a moment
+// the test marks.
+class Watch
+{
+public:
+    void opened(const QByteArray &path)
+    {
+        {
+            const std::lock_guard lock(mLock);
+            mOpened.insert(path.toStdString());
+        }
+        mChanged.notify_all();
+    }
+    bool waitUntilOpened(const QString &path)
+    {
+        std::unique_lock lock(mLock);
+        return mChanged.wait_for(lock, std::chrono::seconds(20), [&] {
+            return mOpened.count(QFile::encodeName(path).toStdString()) > 0;
+        });
+    }
+    std::atomic<bool> marked { false };
+    std::atomic<int> readsAfterMark { 0 };
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::set<std::string> mOpened;
+};
+
+class WatchedFiles final : public host::FileAccess
+{
+public:
+    explicit WatchedFiles(Watch &watch)
+        : mWatch(watch)
+    { }
+    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
+                                             host::FileProblem &problem) override
+    {
+        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+        mWatch.opened(path);
+        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch) : nullptr;
+    }
+    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
+    std::optional<host::FileIdentity> identity(const QByteArray &path) override
+    {
+        return mFiles->identity(path);
+    }
+
+private:
+    class WatchedFile final : public host::ReadableFile
+    {
+    public:
+        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch)
+            : mFile(std::move(file))
+            , mWatch(watch)
+        { }
+        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
+        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
+        std::int64_t length() const override { return mFile->length(); }
+        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
+        {
+            if (mWatch.marked)
+                ++mWatch.readsAfterMark;
+            return mFile->readAt(offset, buffer, size);
+        }
+
+    private:
+        std::unique_ptr<host::ReadableFile> mFile;
+        Watch &mWatch;
+    };
+
+    Watch &mWatch;
+    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
+};
+
+// What a run tells, one line each, with the window's handling of the shared flags and counts.
+class StorySink final : public core::RunSink
+{
+public:
+    QStringList story;
+    QList<BinaryAnswer> answers; // to the Ask method's questions, first to last; then SkipIt
+    std::function<void(int yield)> atYield;
+
+    void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
+
+    void problem(const QByteArray &path, host::FileProblem problem) override
+    {
+        story.append(core::problemMessage(QFile::decodeName(path), problem));
+    }
+    void busy(bool busy) override { story.append(busy ? u"busy"_s : u"not busy"_s); }
+    BinaryAnswer askBinary(const QByteArray &path) override
+    {
+        story.append(u"asked for "_s % codeCommon::GetFileName(QFile::decodeName(path)));
+        const BinaryAnswer answer = answers.isEmpty() ? BinaryAnswer::SkipIt : answers.takeFirst();
+        if (answer == BinaryAnswer::SkipIt)
+            --gFilesSearched;
+        else if (answer == BinaryAnswer::Stop)
+            gSearching = false;
+        return answer;
+    }
+    void binaryStarting() override { story.append(u"binary read"_s); }
+    Go nextPiece() override
+    {
+        if (!gSearching)
+            return Go::Stop;
+        if (gSkip) {
+            --gFilesSearched;
+            return Go::Skip;
+        }
+        return Go::On;
+    }
+    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override
+    {
+        story.append(u"piece %1 of %2"_s.arg(Position).arg(Length));
+    }
+    void restRead() override { story.append(u"rest read"_s); }
+    void binaryEnded() override
+    {
+        gSkip = false;
+        story.append(u"binary read ended"_s);
+    }
+    void yield() override
+    {
+        story.append(u"pause"_s);
+        ++mYields;
+        if (atYield)
+            atYield(mYields);
+    }
+    const core::Keyword &keyword() const override { return mKeyword; }
+    void AddResult(const QByteArray &FullPath) override
+    {
+        story.append(u"found "_s % QFile::decodeName(FullPath));
+    }
+    void runStarting() override { story.append(u"run starts"_s); }
+    void ShowSearchStatus(int Index) override
+    {
+        story.append(u"searching "_s % QFile::decodeName(gFiles[Index].Name));
+    }
+    void showTotal(const QString &percentage) override { story.append(u"total "_s % percentage); }
+    void ShowSearchDone(int Count) override
+    {
+        story.append(u"done: %1 of %2"_s.arg(Count).arg(gFiles.count()));
+    }
+    void idle() override { }
+
+private:
+    core::Keyword mKeyword;
+    int mYields = 0;
+};
+
+// A file the text check refuses: an end-of-file mark first, then filler, then the tail.
+QByteArray binary(qint64 size, const QByteArray &tail = QByteArray())
+{
+    QByteArray bytes(size - tail.size(), 'x');
+    bytes[0] = '\x1A';
+    return bytes + tail;
+}
+
+// One run over fixture files in a directory of its own, told as a story.
+class Scenario
+{
+public:
+    explicit Scenario(int workers)
+        : mWorkers(workers)
+    {
+        codeMain::resetState();
+        gReadMethod = codeMain::ReadBinary;
+        sink.setKeyword(u"needle"_s);
+        host.fileAccess = [this] { return std::make_unique<WatchedFiles>(watch); };
+    }
+    ~Scenario() { codeMain::resetState(); }
+
+    QString path(const QString &name) const { return mDir.path() + u'/' + name; }
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+    }
+    void add(const QString &name) const
+    {
+        gFiles.append({ QFile::encodeName(mDir.path() + u'/'), QFile::encodeName(name) });
+    }
+    void add(const QString &name, const QByteArray &bytes) const
+    {
+        write(name, bytes);
+        add(name);
+    }
+    // A file's check by a worker is done before the test goes on; with no workers, there is
+    // nothing to wait for.
+    void waitForWorkers(const QString &name)
+    {
+        if (mWorkers > 0)
+            QVERIFY(watch.waitUntilOpened(path(name)));
+    }
+
+    QStringList run()
+    {
+        gSearching = true;
+        core::SearchRun(gFiles, sink, mWorkers).run();
+        gSearching = false;
+        QStringList story = sink.story;
+        // The temporary directory differs from run to run; the story does not.
+        story.replaceInStrings(mDir.path(), u"<dir>"_s);
+        return story;
+    }
+
+    host::ScriptedHost host;
+    host::InstallGuard guard { &host };
+    Watch watch;
+    StorySink sink;
+
+private:
+    int mWorkers;
+    QTemporaryDir mDir;
+};
+
+using Setup = std::function<void(Scenario &)>;
+
+QStringList storyOf(int workers, const Setup &setup)
+{
+    Scenario scenario(workers);
+    setup(scenario);
+    return scenario.run();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class tst_searchrun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameStoryWithAnyWorkers_data();
+    void sameStoryWithAnyWorkers();
+    void stopLeavesNoWorkerReading();
+};
+
+void tst_searchrun::sameStoryWithAnyWorkers_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("mustTell"); // lines the story holds, so it shows what it says
+
+    const QByteArray big = binary(40000, "NEEDLE");
+    QTest::newRow("files of every kind")
+        << Setup([big](Scenario &s) {
+               s.add(u"match.txt"_s, "a needle here\n");
+               s.add(u"miss.txt"_s, "nothing here\n");
+               s.add(u"empty.txt"_s, QByteArray());
+               s.add(u"big.bin"_s, big);
+               s.add(u"gone.txt"_s);
+               QVERIFY(QDir().mkdir(s.path(u"folder"_s)));
+               s.add(u"folder"_s);
+               s.add(u"last.txt"_s, "NEEDLE");
+           })
+        << QStringList { u"found <dir>/match.txt"_s,
+                         u"found <dir>/big.bin"_s,
+                         u"piece 8192 of 40000"_s,
+                         u"<dir>/gone.txt\n\n53:\nFile not found."_s,
+                         u"<dir>/folder\n\n75:\nPath/File access error."_s,
+                         u"done: 7 of 7"_s };
+    QTest::newRow("Ask over several binary files, in list order")
+        << Setup([](Scenario &s) {
+               gReadMethod = codeMain::ReadAsk;
+               s.sink.answers = { CheckSink::BinaryAnswer::Binary, CheckSink::BinaryAnswer::SkipIt,
+                                  CheckSink::BinaryAnswer::Binary };
+               s.add(u"one.bin"_s, binary(20000, "needle"));
+               s.add(u"text.txt"_s, "needle");
+               s.add(u"two.bin"_s, binary(30000, "needle"));
+               s.add(u"three.bin"_s, binary(100, "needle"));
+           })
+        << QStringList { u"asked for one.bin"_s, u"asked for two.bin"_s, u"asked for three.bin"_s,
+                         u"found <dir>/three.bin"_s, u"done: 3 of 4"_s };
+    QTest::newRow("Ask answered with Cancel") << Setup([](Scenario &s) {
+        gReadMethod = codeMain::ReadAsk;
+        s.sink.answers = { CheckSink::BinaryAnswer::Stop };
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"one.bin"_s, binary(20000, "needle"));
+        s.add(u"b.txt"_s, "needle");
+    }) << QStringList { u"asked for one.bin"_s, u"done: 1 of 3"_s };
+    QTest::newRow("ASCII passes binary files over") << Setup([](Scenario &s) {
+        gReadMethod = codeMain::ReadAscii;
+        s.add(u"one.bin"_s, binary(20000, "needle"));
+        s.add(u"a.txt"_s, "needle");
+    }) << QStringList { u"found <dir>/a.txt"_s, u"done: 2 of 2"_s };
+    QTest::newRow("keyword changed mid-run") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+            s.add(QString::fromLatin1(name), "needle and thread\n");
+        s.add(u"e.bin"_s, binary(50000, "thread"));
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 2)
+                s.sink.setKeyword(u"thread"_s);
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/d.txt"_s, u"found <dir>/e.bin"_s };
+    QTest::newRow("keyword changed during a Binary read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(100000, "thread"));
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 3)
+                s.sink.setKeyword(u"thread"_s);
+        };
+    }) << QStringList { u"found <dir>/a.bin"_s };
+    QTest::newRow("list cleared mid-run") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 2)
+                gFiles.reset();
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"done: 1 of 0"_s };
+    QTest::newRow("a file removed from the list mid-run") << Setup([](Scenario &s) {
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"b.txt"_s, "nothing");
+        s.add(u"c.txt"_s, "needle");
+        s.add(u"d.txt"_s, "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 2)
+                gFiles.remove(2);
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/d.txt"_s };
+    // The workers have opened the file when it changes, after the run's first file; the run
+    // has not reached it yet.
+    QTest::newRow("a file deleted between look-ahead and visit") << Setup([](Scenario &s) {
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"b.txt"_s, "needle");
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 2)
+                return;
+            s.waitForWorkers(u"b.txt"_s);
+            QVERIFY(QFile::remove(s.path(u"b.txt"_s)));
+        };
+    }) << QStringList { u"<dir>/b.txt\n\n53:\nFile not found."_s };
+    QTest::newRow("a file grown between look-ahead and visit") << Setup([](Scenario &s) {
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"b.txt"_s, "nothing yet ");
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 2)
+                return;
+            s.waitForWorkers(u"b.txt"_s);
+            QFile file(s.path(u"b.txt"_s));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("but a needle now");
+        };
+    }) << QStringList { u"found <dir>/b.txt"_s };
+    QTest::newRow("a file replaced between look-ahead and visit") << Setup([](Scenario &s) {
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"b.txt"_s, "needle");
+        s.write(u"other"_s, "haystack only");
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 2)
+                return;
+            s.waitForWorkers(u"b.txt"_s);
+            QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                              QFile::encodeName(s.path(u"b.txt"_s)).constData()),
+                     0);
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"done: 2 of 2"_s };
+    QTest::newRow("Stop during a Binary read") << Setup([](Scenario &s) {
+        s.add(u"a.txt"_s, "needle");
+        s.add(u"b.bin"_s, binary(100000, "needle"));
+        s.add(u"c.txt"_s, "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 4)
+                gSearching = false;
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"done: 1 of 3"_s };
+    QTest::newRow("Skip during a Binary read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(100000, "needle"));
+        s.add(u"b.txt"_s, "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 3)
+                gSkip = true;
+        };
+    }) << QStringList { u"found <dir>/b.txt"_s, u"done: 1 of 2"_s };
+}
+
+void tst_searchrun::sameStoryWithAnyWorkers()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, mustTell);
+
+    const QStringList onTheSpot = storyOf(0, setup);
+    for (const QString &line : std::as_const(mustTell))
+        QVERIFY2(onTheSpot.contains(line), qPrintable(line));
+    for (const int workers : { 1, 2, std::max(4, core::allCores()) }) {
+        const QStringList story = storyOf(workers, setup);
+        if (story != onTheSpot) {
+            qWarning("with %d workers", workers);
+            QCOMPARE(story, onTheSpot);
+        }
+    }
+}
+
+// Stopped while workers are inside large files, the workers read no further than the piece
+// each was reading.
+void tst_searchrun::stopLeavesNoWorkerReading()
+{
+    const int workers = 4;
+    Scenario s(workers);
+    // Sparse files a gigabyte long, read by the Binary method: minutes of reading.
+    for (int i = 0; i < workers + 2; ++i) {
+        const QString name = u"huge%1.bin"_s.arg(i);
+        QFile file(s.path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x1A");
+        QVERIFY(file.resize(qint64(1) << 30));
+        s.add(name);
+    }
+    s.sink.atYield = [&s](int yield) {
+        if (yield != 20)
+            return;
+        s.watch.marked = true;
+        gSearching = false;
+    };
+    const QStringList story = s.run();
+    QVERIFY(story.contains(u"done: 0 of 6"_s));
+    QVERIFY2(s.watch.readsAfterMark <= workers,
+             qPrintable(u"%1 reads after the Stop"_s.arg(s.watch.readsAfterMark.load())));
+}
+
+QTEST_APPLESS_MAIN(tst_searchrun)
+#include "tst_searchrun.moc"
