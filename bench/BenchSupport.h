@@ -73,12 +73,13 @@ inline void printPaths(const QList<QByteArray> &paths)
     std::fflush(stdout);
 }
 
-// What a search is given: "--list FILE --keyword KW [--method ascii|binary]".
+// What a search is given: "--list FILE --keyword KW [--method ascii|binary] [--threads N]".
 struct SearchArguments
 {
     QList<QByteArray> paths;
     QString keyword;
     std::int16_t method = 1; // the read method's code: 0 ASCII, 1 Binary
+    int threads = 0; // the workers of the run; 0: every core
 };
 
 // The arguments read, or nothing when they are not understood (the list that cannot be read is
@@ -94,6 +95,11 @@ inline std::optional<SearchArguments> searchArguments(const QStringList &args)
             listPath = args[++i];
         } else if (arg == QLatin1StringView("--keyword") && hasValue) {
             search.keyword = args[++i];
+        } else if (arg == QLatin1StringView("--threads") && hasValue) {
+            bool ok = false;
+            search.threads = args[++i].toInt(&ok);
+            if (!ok || search.threads < 0)
+                return std::nullopt;
         } else if (arg == QLatin1StringView("--method") && hasValue) {
             const QString name = args[++i];
             if (name == QLatin1StringView("ascii"))

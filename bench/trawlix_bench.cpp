@@ -5,7 +5,10 @@
 #include "BenchSupport.h"
 #include "FileCheck.h"
 #include "Matcher.h"
+#include "ScriptedHost.h"
+#include "SearchRun.h"
 #include "TextFeed.h"
+#include "codeMain.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -23,13 +26,14 @@ namespace {
 int usage()
 {
     say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary]"_s);
+    say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     return 2;
 }
 
-// Takes what the checks report as a run without a window would: matches kept, no pauses, no
-// questions (the method is never Ask here), problems counted.
-class BenchSink final : public core::CheckSink
+// Takes what a run reports as the window would, without showing it: matches kept, no pauses,
+// no questions (the method is never Ask here), problems counted.
+class BenchSink final : public core::RunSink
 {
 public:
     explicit BenchSink(const QString &keyword)
@@ -38,6 +42,7 @@ public:
 
     QList<QByteArray> matches;
     int problems = 0;
+    int filesSearched = 0;
 
     void problem(const QByteArray &, host::FileProblem) override { ++problems; }
     void busy(bool) override { }
@@ -50,26 +55,40 @@ public:
     void yield() override { }
     const core::Keyword &keyword() const override { return mKeyword; }
     void AddResult(const QByteArray &FullPath) override { matches.append(FullPath); }
+    void runStarting() override { }
+    void ShowSearchStatus(int) override { }
+    void showTotal(std::int64_t, std::int64_t) override { }
+    void ShowSearchDone(int Count) override { filesSearched = Count; }
+    void idle() override { }
+    std::uint64_t eventsHandled() const override { return 0; }
 
 private:
     core::Keyword mKeyword;
 };
 
-int searchChecks(const QList<QByteArray> &paths, const QString &keyword, core::ReadMethod method)
+int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method,
+                 int threads)
 {
-    core::FileCheck checks(host::localFiles());
+    host::ScriptedHost host;
+    host::InstallGuard guard(&host);
+    for (const QByteArray &path : paths) {
+        const qsizetype cut = path.lastIndexOf('/');
+        codeMain::gFiles.append({ path.left(cut + 1), path.mid(cut + 1) });
+    }
+    codeMain::gReadMethod = method;
+    codeMain::gSearching = true;
     BenchSink sink(keyword);
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
     timer.start();
-    for (const QByteArray &path : paths)
-        checks.searchText(path, sink.keyword(), method, sink);
+    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : core::allCores()).run();
     const double elapsed = seconds(timer);
 
     printPaths(sink.matches);
     sayFigure("elapsed", elapsed, "s");
     sayCount("files", paths.size(), "files");
+    sayCount("searched", sink.filesSearched, "files");
     sayCount("matches", sink.matches.size(), "files");
     sayCount("boxes", sink.problems, "boxes");
     sayCount("baseline-memory", baseline, "KiB");
@@ -80,7 +99,7 @@ int searchChecks(const QList<QByteArray> &paths, const QString &keyword, core::R
 int search(const QStringList &args)
 {
     const std::optional<SearchArguments> search = searchArguments(args);
-    return search ? searchChecks(search->paths, search->keyword, core::ReadMethod(search->method))
+    return search ? searchChecks(search->paths, search->keyword, search->method, search->threads)
                   : usage();
 }
 

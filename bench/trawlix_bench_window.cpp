@@ -26,6 +26,7 @@ namespace {
 int usage()
 {
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
+    say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
     return 2;
 }
@@ -66,13 +67,16 @@ void showAndWait(frmMain &window)
     QCoreApplication::processEvents();
 }
 
-int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method)
+int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method,
+                 int threads)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
     host::DesktopHost desktop;
     host::InstallGuard guard(&desktop);
     frmMain window;
+    if (threads > 0)
+        window.setWorkers(threads);
     showAndWait(window);
     dismissBoxes(&window);
     codeMain::gReadMethod = method;
@@ -126,7 +130,8 @@ int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::in
 int search(const QStringList &args)
 {
     const std::optional<SearchArguments> search = searchArguments(args);
-    return search ? searchWindow(search->paths, search->keyword, search->method) : usage();
+    return search ? searchWindow(search->paths, search->keyword, search->method, search->threads)
+                  : usage();
 }
 
 int addAll(const QString &directory)

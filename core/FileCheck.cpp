@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,7 @@ std::int64_t overlapCap(const PieceSizes &sizes)
 // of the file or the first end-of-file mark; says what stopped a read that failed. A check no
 // longer wanted stops between pieces, and then has not read to the end.
 host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
-                            textmatch::TextFeed &feed, std::vector<char> &buffer,
+                            textmatch::TextFeed &feed, std::span<char> buffer,
                             const CheckSink *sink = nullptr)
 {
     for (std::int64_t at = from; at < to;) {
@@ -91,8 +92,9 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
         mTextMatcher->reset();
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
     // Sized to the file, so that small files do not pay for clearing a whole piece.
-    mBuffer.resize(std::size_t(std::clamp<std::int64_t>(length, 1, mSizes.text)));
-    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer, &sink);
+    // As large as the file, so that small files do not pay for a whole piece.
+    const host::FileProblem failed = feedRange(
+        *file, 0, length, feed, buffer(std::clamp<std::int64_t>(length, 1, mSizes.text)), &sink);
     if (sink.abandoned())
         return;
     feed.finish();
@@ -155,7 +157,7 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     // One read of the system serves as many pieces as it covers; the length is taken afresh
     // with every read.
     const std::int64_t blockSize = std::max(mSizes.read, mSizes.binary);
-    mBuffer.resize(std::size_t(std::max(mSizes.text, blockSize)));
+    char *const data = buffer(blockSize).data();
     std::int64_t blockStart = 0;
     host::ReadResult block; // what the last read gave, from blockStart on
     bool blockRead = false;
@@ -182,7 +184,7 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
         }
         if (!held) {
             blockStart = start;
-            block = file->readAt(start, mBuffer.data(), blockSize);
+            block = file->readAt(start, data, blockSize);
             blockRead = true;
         }
         const std::int64_t blockEnd = blockStart + block.bytes;
@@ -195,14 +197,15 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
         // short of its length, as a failing device's can, has nothing more to read.
         if (end <= position)
             break;
-        feed.feed(mBuffer.data() + (position - blockStart), std::size_t(end - position));
+        feed.feed(data + (position - blockStart), std::size_t(end - position));
         position = end;
         sink.ShowFileProgress(position, length);
         sink.yield();
     }
 
     const std::int64_t end = file->length();
-    const host::FileProblem restFailed = feedRange(*file, position, end, feed, mBuffer);
+    const host::FileProblem restFailed
+        = feedRange(*file, position, end, feed, buffer(std::max(mSizes.text, blockSize)));
     if (restFailed != host::FileProblem::None) {
         failed(restFailed);
         return;
@@ -233,11 +236,19 @@ host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
 {
     textmatch::Matcher matcher(keyword.utf8);
     textmatch::TextFeed feed(matcher, binaryOptions(keyword));
-    mBuffer.resize(std::size_t(std::max(mSizes.text, mSizes.read)));
-    const host::FileProblem problem = feedRange(file, 0, end, feed, mBuffer);
+    const host::FileProblem problem
+        = feedRange(file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)));
     feed.finish();
     found = feed.found();
     return problem;
+}
+
+std::span<char> FileCheck::buffer(std::int64_t size)
+{
+    // Grown, never shrunk: a vector that grows again clears what it gains.
+    if (mBuffer.size() < std::size_t(size))
+        mBuffer.resize(std::size_t(size));
+    return std::span<char>(mBuffer.data(), std::size_t(size));
 }
 
 bool FileCheck::searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ public:
     host::FileAccess &files() { return *mFiles; }
 
 private:
+    // The first size bytes of the check's buffer.
+    std::span<char> buffer(std::int64_t size);
     host::FileProblem findIn(host::ReadableFile &file, std::int64_t end, const Keyword &keyword,
                              bool &found);
 

@@ -1,6 +1,7 @@
 #include "LookAhead.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace core {
 
@@ -19,18 +20,27 @@ PieceSizes workerSizes(PieceSizes sizes)
 
 template<typename Change> void Job::change(Change &&change)
 {
+    bool waited;
     {
         const std::lock_guard lock(mLock);
         change(mState);
-        ++mState.changes;
+        mChanges = ++mState.changes;
+        waited = mWaiting;
     }
-    mChanged.notify_all();
+    if (waited)
+        mChanged.notify_all();
 }
 
 Job::State Job::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
 {
+    // A worker mostly needs a few microseconds more: looking again for that long costs less
+    // than falling asleep and being woken.
+    for (int look = 0; look < 4000 && mChanges == seen; ++look)
+        std::this_thread::yield();
     std::unique_lock lock(mLock);
+    mWaiting = true;
     mChanged.wait_until(lock, deadline, [&] { return mState.changes != seen; });
+    mWaiting = false;
     return mState;
 }
 
@@ -40,16 +50,26 @@ Job::State Job::state()
     return mState;
 }
 
+std::optional<Job::State> Job::settled()
+{
+    const std::lock_guard lock(mLock);
+    if (!mState.done)
+        return std::nullopt;
+    return std::move(mState);
+}
+
 // What a worker's check reports goes into its job, to be told at the file's turn. The worker
 // asks no one: at an end-of-file mark it reads on by the Binary method only when that is the
 // read method, and it never stops a Binary read of its own accord.
 class WorkerSink final : public CheckSink
 {
 public:
-    WorkerSink(Job &job, const std::string &keyword, const std::atomic<bool> &stopped)
+    WorkerSink(Job &job, const Keyword &keyword, const std::atomic<bool> &stopped,
+               std::uint64_t events)
         : mJob(job)
-        , mKeyword(QString::fromStdString(keyword))
+        , mKeyword(keyword)
         , mStopped(stopped)
+        , mEvents(events)
     { }
 
     void problem(const QByteArray &, host::FileProblem problem) override
@@ -95,6 +115,7 @@ public:
     void AddResult(const QByteArray &) override { add({ Report::Kind::Match }); }
     void opened(const std::optional<host::FileIdentity> &identity) override
     {
+        mJob.mConfirmed = mEvents;
         mJob.change([&](Job::State &state) {
             state.identityKnown = true;
             state.identity = identity;
@@ -109,9 +130,24 @@ private:
     }
 
     Job &mJob;
-    const Keyword mKeyword;
+    const Keyword &mKeyword;
     const std::atomic<bool> &mStopped;
+    const std::uint64_t mEvents;
 };
+
+LookAhead::Batch::Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method)
+    : paths(std::move(paths))
+    , keyword(std::move(keyword))
+    , method(method)
+    , jobs(std::make_unique<std::atomic<Job *>[]>(this->paths.size()))
+    , owned(std::make_unique<std::unique_ptr<Job>[]>(this->paths.size()))
+{ }
+
+void LookAhead::Batch::publish(std::size_t index, std::unique_ptr<Job> job)
+{
+    owned[index] = std::move(job);
+    jobs[index].store(owned[index].get(), std::memory_order_release);
+}
 
 LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, PieceSizes sizes,
                      Limits limits)
@@ -137,43 +173,59 @@ LookAhead::~LookAhead()
 
 void LookAhead::start(std::vector<std::string> paths, const QString &keyword, ReadMethod method)
 {
+    auto batch = std::make_shared<Batch>(std::move(paths), keyword.toStdString(), method);
+    std::shared_ptr<Batch> old;
     {
         const std::lock_guard lock(mLock);
-        for (const std::shared_ptr<Job> &job : mJobs)
-            job->cancel();
-        mJobs.clear();
-        ++mGeneration;
-        mPaths = std::move(paths);
-        mKeyword = keyword.toStdString();
-        mMethod = method;
-        mFirst = 0;
-        mNext = 0;
-        mBytesAhead = 0;
+        old = std::exchange(mBatch, batch);
+        ++mBatchSerial;
     }
-    mWork.notify_all();
+    if (old) {
+        const std::size_t claimed = std::min(old->next.load(), old->paths.size());
+        for (std::size_t index = old->released; index < claimed; ++index)
+            if (Job *job = old->job(index))
+                job->cancel();
+    }
+    wake();
 }
 
-std::shared_ptr<Job> LookAhead::take(std::size_t index)
+std::shared_ptr<Job> LookAhead::take(std::size_t index,
+                                     std::chrono::steady_clock::time_point deadline)
 {
-    std::shared_ptr<Job> taken;
-    {
-        const std::lock_guard lock(mLock);
-        while (mFirst < index && !mJobs.empty()) {
-            mJobs.front()->mTaken = true; // let go: it counts no more
-            mBytesAhead -= mJobs.front()->mCounted;
-            mJobs.pop_front();
-            ++mFirst;
-        }
-        mFirst = std::max(mFirst, index);
-        mNext = std::max(mNext, mFirst);
-        if (index < mFirst + mJobs.size()) {
-            taken = mJobs[index - mFirst];
-            taken->mTaken = true;
-            mBytesAhead -= std::exchange(taken->mCounted, 0);
+    // The run alone writes the batch: it reads it without the lock.
+    const std::shared_ptr<Batch> batch = mBatch;
+    if (!batch || index >= batch->paths.size())
+        return nullptr;
+    // The jobs the run has passed count no more.
+    for (; batch->released < index; ++batch->released) {
+        if (Job *passed = batch->job(batch->released)) {
+            passed->mTaken = true;
+            batch->bytesAhead -= passed->mCounted.exchange(0);
         }
     }
-    mWork.notify_all();
-    return taken;
+    batch->visited = index;
+    Job *job = batch->job(index);
+    if (!job) {
+        // Claimed in a moment, as the workers take the files in order.
+        if (mWaiting > 0)
+            wake();
+        std::unique_lock lock(mLock);
+        batch->runWaits = true;
+        mClaimed.wait_until(lock, deadline, [&] { return (job = batch->job(index)) != nullptr; });
+        batch->runWaits = false;
+    }
+    if (job) {
+        job->mTaken = true;
+        batch->bytesAhead -= job->mCounted.exchange(0);
+    }
+    // Workers that wait at the limits are woken once an eighth of the room is free again, not
+    // for every file the run takes; at once when the run waits for the file itself.
+    const bool room = batch->next - index <= mLimits.files - mLimits.files / 8
+        && batch->bytesAhead <= mLimits.bytes - mLimits.bytes / 8;
+    if (mWaiting > 0 && claimable(*batch) && (!job || room))
+        wake();
+    // Shares the batch's ownership: the job lives as long as the run holds it.
+    return job ? std::shared_ptr<Job>(batch, job) : nullptr;
 }
 
 void LookAhead::stop()
@@ -181,29 +233,114 @@ void LookAhead::stop()
     mStopped = true;
 }
 
-bool LookAhead::claimable() const
+void LookAhead::setEvents(std::uint64_t events)
 {
-    if (mStopped || mNext >= mPaths.size())
+    if (events == mEvents)
+        return;
+    mEvents = events;
+    if (mWaiting > 0)
+        wake();
+}
+
+void LookAhead::confirm(Batch &batch, host::FileAccess &files)
+{
+    const std::size_t last = std::min(batch.next.load(), batch.paths.size());
+    for (std::size_t index = batch.visited + 1; index < last; ++index) {
+        const std::uint64_t events = mEvents;
+        Job *job = batch.job(index);
+        if (!job || job->mConfirmed == events || job->mTaken || job->mConfirming.exchange(true))
+            continue;
+        std::optional<host::FileIdentity> found;
+        bool done = false;
+        {
+            const std::lock_guard lock(job->mLock);
+            done = job->mState.done;
+            found = job->mState.identity;
+        }
+        if (done && files.identity(QByteArray::fromStdString(job->path)) == found)
+            job->mConfirmed = events;
+        job->mConfirming = false;
+    }
+}
+
+void LookAhead::wake()
+{
+    // Taken and let go, so that a worker between its last look at the limits and its sleep
+    // cannot miss the call.
+    {
+        const std::lock_guard lock(mLock);
+    }
+    mWork.notify_all();
+}
+
+bool LookAhead::claimable(const Batch &batch) const
+{
+    const std::size_t next = batch.next;
+    if (mStopped || next >= batch.paths.size())
         return false;
     // The file the run waits for is always worth checking.
-    return mNext == mFirst || (mNext - mFirst < mLimits.files && mBytesAhead < mLimits.bytes);
+    const std::size_t visited = batch.visited;
+    return next <= visited || (next - visited < mLimits.files && batch.bytesAhead < mLimits.bytes);
+}
+
+bool LookAhead::claim(Batch &batch, std::size_t &index) const
+{
+    std::size_t next = batch.next;
+    while (claimable(batch)) {
+        if (batch.next.compare_exchange_weak(next, next + 1)) {
+            index = next;
+            return true;
+        }
+    }
+    return false;
 }
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
     FileCheck check(std::move(files), mSizes);
-    std::unique_lock lock(mLock);
+    std::shared_ptr<Batch> batch; // the one the worker claims from
+    std::uint64_t batchSerial = 0;
+    // The keyword of the batch checked last, made once for all its files.
+    std::uint64_t keywordOf = 0; // the serial of its batch; the first is 1
+    Keyword keyword;
     for (;;) {
-        mWork.wait(lock, [this] { return mQuit || claimable(); });
-        if (mQuit)
-            return;
-        auto job = std::make_shared<Job>(mPaths[mNext++], mMethod);
-        job->mGeneration = mGeneration;
-        mJobs.push_back(job);
-        const std::string keyword = mKeyword;
-        lock.unlock();
+        if (!batch || batchSerial != mBatchSerial) {
+            const std::lock_guard lock(mLock);
+            batch = mBatch;
+            batchSerial = mBatchSerial;
+        }
+        std::size_t index = 0;
+        if (!batch || !claim(*batch, index)) {
+            const std::uint64_t events = mEvents;
+            if (batch && !mStopped)
+                confirm(*batch, check.files());
+            std::unique_lock lock(mLock);
+            ++mWaiting;
+            mWork.wait(lock, [&] {
+                batch = mBatch;
+                batchSerial = mBatchSerial;
+                return mQuit || (batch && claimable(*batch)) || mEvents != events;
+            });
+            --mWaiting;
+            if (mQuit)
+                return;
+            continue;
+        }
+        Job *job = new Job(batch->paths[index], batch->method);
+        batch->publish(index, std::unique_ptr<Job>(job));
+        if (batch->runWaits) {
+            {
+                const std::lock_guard lock(mLock);
+            }
+            mClaimed.notify_all();
+        }
 
-        WorkerSink sink(*job, keyword, mStopped);
+        if (batchSerial != keywordOf) {
+            keyword = Keyword(QString::fromStdString(batch->keyword));
+            keywordOf = batchSerial;
+        }
+        // Taken before the file is opened: events handled while it is open make it suspect.
+        WorkerSink sink(*job, keyword, mStopped, mEvents);
         // Asked at a mark, the worker's sink answers by the read method it checks by.
         check.searchText(QByteArray::fromStdString(job->path), sink.keyword(), ReadMethod::Ask,
                          sink);
@@ -214,12 +351,13 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             state.abandoned = sink.abandoned();
             state.length = length;
         });
-
-        lock.lock();
-        if (job->mGeneration == mGeneration && !job->mTaken) {
-            job->mCounted = std::max<std::int64_t>(length, 0);
-            mBytesAhead += job->mCounted;
-        }
+        // Counted against the limit until the run takes it; if the run took it meanwhile, the
+        // count goes again at once.
+        const std::int64_t counted = std::max<std::int64_t>(length, 0);
+        batch->bytesAhead += counted;
+        job->mCounted = counted;
+        if (job->mTaken)
+            batch->bytesAhead -= job->mCounted.exchange(0);
     }
 }
 

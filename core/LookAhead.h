@@ -5,9 +5,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,8 +66,13 @@ public:
     // deadline has passed; the caller waits meanwhile.
     State waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline);
     State state();
+    // The state once the worker is done with it for good, handed over whole; none before.
+    std::optional<State> settled();
     void cancel() { mCancelled = true; }
     bool cancelled() const { return mCancelled; }
+    // The run's count of the times the window handled events when the file was last seen to be
+    // as the worker found it: what the user did after that may have changed it.
+    std::uint64_t confirmed() const { return mConfirmed; }
 
 private:
     friend class WorkerSink;
@@ -76,13 +81,15 @@ private:
 
     std::mutex mLock;
     std::condition_variable mChanged;
+    bool mWaiting = false; // someone sleeps until a change
+    std::atomic<std::uint64_t> mChanges { 0 }; // mState.changes, to be looked at without the lock
     State mState;
     std::atomic<bool> mCancelled { false };
-    // Guarded by the look-ahead's lock: the start it belongs to, whether the run has taken it,
-    // and the bytes it counts against the look-ahead's limit.
-    std::uint64_t mGeneration = 0;
-    bool mTaken = false;
-    std::int64_t mCounted = 0;
+    // Whether the run has taken it, and the bytes it counts against the look-ahead's limit.
+    std::atomic<bool> mTaken { false };
+    std::atomic<std::int64_t> mCounted { 0 };
+    std::atomic<std::uint64_t> mConfirmed { 0 };
+    std::atomic<bool> mConfirming { false }; // a worker looks at the file again
 };
 
 // Checks the files of a run ahead of it, in list order, on worker threads that touch nothing
@@ -107,31 +114,64 @@ public:
 
     // Checks these files for keyword from the first on, instead of whatever was under way.
     void start(std::vector<std::string> paths, const QString &keyword, ReadMethod method);
-    // The check of file index of the last start. The run is past the files before it: they are
-    // let go, and the look-ahead moves on.
-    std::shared_ptr<Job> take(std::size_t index);
+    // The check of file index of the last start, waiting for a worker to claim it until
+    // deadline (none then). The run is past the files before it: they are let go, and the
+    // look-ahead moves on.
+    std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::time_point deadline);
     // No worker reads on.
     void stop();
+    // The window has handled events this many times since the run began.
+    void setEvents(std::uint64_t events);
 
 private:
+    // The files of one start and their checks. A worker claims the next file with no lock; a
+    // worker still busy with a file of an earlier start finishes it in that start's batch.
+    struct Batch
+    {
+        Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method);
+
+        // The job of file i, published once by the worker that claims it, and kept as long as
+        // the batch: a worker may still look at a job that the run has passed.
+        Job *job(std::size_t index) const { return jobs[index].load(std::memory_order_acquire); }
+        void publish(std::size_t index, std::unique_ptr<Job> job);
+
+        const std::vector<std::string> paths;
+        const std::string keyword; // as UTF-8
+        const ReadMethod method;
+        std::unique_ptr<std::atomic<Job *>[]> jobs;
+        std::unique_ptr<std::unique_ptr<Job>[]> owned;
+        std::atomic<std::size_t> next { 0 }; // the next file to claim
+        std::atomic<std::size_t> visited { 0 }; // the file the run is at
+        std::atomic<std::int64_t> bytesAhead { 0 }; // checked, not yet taken
+        std::atomic<bool> runWaits { false }; // for the file it is at to be claimed
+        std::size_t released = 0; // the run's: the jobs before it are let go
+    };
+
     void work(std::unique_ptr<host::FileAccess> files);
-    bool claimable() const;
+    // Looks again at the files checked ahead whose check the window's events made suspect, so
+    // that the run need not; a worker does it while the limits keep it from claiming files.
+    void confirm(Batch &batch, host::FileAccess &files);
+    bool claimable(const Batch &batch) const;
+    // Claims the next file of batch for a worker; false when the limits say wait.
+    bool claim(Batch &batch, std::size_t &index) const;
+    // Wakes the workers that wait. A worker counts itself waiting before its last look at the
+    // limits, and the run moves them before it looks at the count: one sees the other.
+    void wake();
 
     const PieceSizes mSizes;
     const Limits mLimits;
 
-    std::mutex mLock;
-    std::condition_variable mWork;
-    bool mQuit = false;
+    // Written by the run under the lock; the workers read it under the lock, when the serial
+    // tells them that it changed.
+    std::shared_ptr<Batch> mBatch;
+    std::atomic<std::uint64_t> mBatchSerial { 0 };
+    std::atomic<std::uint64_t> mEvents { 0 };
     std::atomic<bool> mStopped { false };
-    std::uint64_t mGeneration = 0; // of the last start
-    std::vector<std::string> mPaths;
-    std::string mKeyword; // as UTF-8
-    ReadMethod mMethod = ReadMethod::Ascii;
-    std::size_t mFirst = 0; // the index of mJobs.front()
-    std::size_t mNext = 0; // the next file to claim
-    std::deque<std::shared_ptr<Job>> mJobs;
-    std::int64_t mBytesAhead = 0; // of the files checked that the run has not taken yet
+    std::mutex mLock; // for the workers' waits
+    std::condition_variable mWork;
+    std::condition_variable mClaimed; // for the run
+    std::atomic<int> mWaiting { 0 };
+    bool mQuit = false;
     std::vector<std::jthread> mWorkers;
 };
 

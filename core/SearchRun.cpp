@@ -42,6 +42,8 @@ void SearchRun::yield()
     mSink.yield();
     if (!gSearching)
         stop();
+    if (mAhead)
+        mAhead->setEvents(mSink.eventsHandled());
 }
 
 void SearchRun::run()
@@ -59,6 +61,7 @@ void SearchRun::run()
     if (!mWorkerFiles.empty()) {
         mAhead = std::make_unique<LookAhead>(std::move(mWorkerFiles), PieceSizes(),
                                              LookAhead::Limits());
+        mAhead->setEvents(mSink.eventsHandled());
         startLookAhead(1);
     }
     std::int64_t bytesDone = 0;
@@ -81,8 +84,10 @@ void SearchRun::run()
                 bytesDone += length;
         }
         // With nothing but empty files there are no bytes to share out; the files done stand in.
-        mSink.showTotal(totalBytes > 0 ? codeCommon::Percentage(bytesDone, totalBytes)
-                                       : codeCommon::Percentage(index, mFileCount));
+        if (totalBytes > 0)
+            mSink.showTotal(bytesDone, totalBytes);
+        else
+            mSink.showTotal(index, mFileCount);
 
         if (!gSearching) {
             stop();
@@ -134,22 +139,29 @@ void SearchRun::check(int index, const QByteArray &path)
         || method != mAheadMethod)
         startLookAhead(index);
 
-    std::shared_ptr<Job> job = mAhead->take(std::size_t(index - mAheadBase));
-    while (!job) {
-        // Claimed in a moment: the workers take the files in order.
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        job = mAhead->take(std::size_t(index - mAheadBase));
+    std::shared_ptr<Job> job;
+    while (!(job = mAhead->take(std::size_t(index - mAheadBase),
+                                std::chrono::steady_clock::now() + kFrame))) {
+        mSink.idle();
+        mAhead->setEvents(mSink.eventsHandled());
+        if (!gSearching) {
+            stop();
+            return;
+        }
     }
-    Job::State state = job->state();
+    std::optional<Job::State> settled = job->settled();
+    Job::State state = settled ? std::move(*settled) : job->state();
     while (!state.identityKnown && !state.done) {
         if (!waitFor(*job, state, false)) {
             job->cancel(); // the file during which the run stopped
             return;
         }
     }
-    // A file changed since the worker opened it is read again, as it is now.
-    if (state.abandoned || job->path != path.toStdString()
-        || mChecks.files().identity(path) != state.identity) {
+    // A file that the user may have changed since the worker opened it is looked at again; one
+    // that changed is read again, as it is now.
+    const bool suspect = job->confirmed() != mSink.eventsHandled();
+    if (state.abandoned || QByteArrayView(job->path) != path
+        || (suspect && mChecks.files().identity(path) != state.identity)) {
         job->cancel();
         checkOnTheSpot(path, method);
         return;
@@ -167,6 +179,7 @@ bool SearchRun::waitFor(Job &job, Job::State &state, bool binary)
             return true;
         }
         mSink.idle();
+        mAhead->setEvents(mSink.eventsHandled());
         if (!gSearching)
             stop();
         if (!gSearching || (binary && gSkip))

@@ -21,12 +21,15 @@ public:
     virtual void runStarting() = 0;
     // The file of slot Index is about to be checked.
     virtual void ShowSearchStatus(int Index) = 0;
-    // The share of the list done so far, as a whole percentage.
-    virtual void showTotal(const QString &percentage) = 0;
+    // The share of the list done so far: done of whole, whole above 0.
+    virtual void showTotal(std::int64_t done, std::int64_t whole) = 0;
     // The run has ended; Count files were searched.
     virtual void ShowSearchDone(int Count) = 0;
     // The run waits for a file that a worker checks: a moment to handle what the user did.
     virtual void idle() = 0;
+    // How often the window has handled events so far: only what the user did then can have
+    // changed a file under the run (other programs may change files any time, a run or not).
+    virtual std::uint64_t eventsHandled() const = 0;
 };
 
 // One search over the list, in list order: the totals, the percentage after each file, the

@@ -171,12 +171,17 @@ public:
     {
         story.append(u"searching "_s % QFile::decodeName(gFiles[Index].Name));
     }
-    void showTotal(const QString &percentage) override { story.append(u"total "_s % percentage); }
+    void showTotal(std::int64_t done, std::int64_t whole) override
+    {
+        story.append(u"total "_s % codeCommon::Percentage(done, whole));
+    }
     void ShowSearchDone(int Count) override
     {
         story.append(u"done: %1 of %2"_s.arg(Count).arg(gFiles.count()));
     }
     void idle() override { }
+    // Each pause handles events, as the scripted host's do.
+    std::uint64_t eventsHandled() const override { return std::uint64_t(mYields); }
 
 private:
     core::Keyword mKeyword;

@@ -4,11 +4,14 @@
 #include "Pointer.h"
 #include "StatusPanel.h"
 #include "Twips.h"
+#include "codeCommon.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 RunDisplay::RunDisplay(Controls controls)
     : mControls(controls)
@@ -28,6 +31,15 @@ void RunDisplay::runEnds()
 void RunDisplay::setTotal(const QString &caption)
 {
     mTotal = caption;
+    mTotalShare.reset();
+    if (!kept())
+        flush();
+}
+
+void RunDisplay::setTotalShare(std::int64_t done, std::int64_t whole)
+{
+    mTotalShare = { done, whole };
+    mTotal.reset();
     if (!kept())
         flush();
 }
@@ -61,6 +73,15 @@ void RunDisplay::setPointer(int pointer)
 void RunDisplay::setPanel(const QStringList &lines)
 {
     mPanel = lines;
+    mSearching.reset();
+    if (!kept())
+        flush();
+}
+
+void RunDisplay::setSearching(const QByteArray &name)
+{
+    mSearching = { name, resultCount() };
+    mPanel.reset();
     if (!kept())
         flush();
 }
@@ -87,6 +108,11 @@ void RunDisplay::flush()
 {
     if (mTotal)
         setAutoSizeCaption(mControls.total, *std::exchange(mTotal, std::nullopt));
+    if (mTotalShare) {
+        const auto [done, whole] = *std::exchange(mTotalShare, std::nullopt);
+        setAutoSizeCaption(mControls.total,
+                           u"Total: "_s % codeCommon::Percentage(done, whole) % u'%');
+    }
     if (mCurrent)
         setAutoSizeCaption(mControls.current, *std::exchange(mCurrent, std::nullopt));
     if (mSkip)
@@ -95,6 +121,12 @@ void RunDisplay::flush()
         SetMousePointer(mControls.window, *std::exchange(mPointer, std::nullopt));
     if (mPanel)
         mControls.panel->setLines(*std::exchange(mPanel, std::nullopt));
+    if (mSearching) {
+        const auto [name, matches] = *std::exchange(mSearching, std::nullopt);
+        mControls.panel->setLines({ u"Currently searching:"_s, QFile::decodeName(name), QString(),
+                                    u"Matches found:"_s,
+                                    codeCommon::Format(std::int64_t(matches), u"# ##0"_s) });
+    }
     for (const QByteArray &path : std::exchange(mResults, {})) {
         auto *row = new QListWidgetItem(QFile::decodeName(path), mControls.results);
         row->setData(kNativePathRole, path);

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QListWidget;
@@ -38,12 +40,17 @@ public:
     void runEnds();
 
     void setTotal(const QString &caption);
+    // The total label as the share done of whole, formatted when it is shown.
+    void setTotalShare(std::int64_t done, std::int64_t whole);
     void setCurrent(const QString &caption);
     // The caption of the per-file label, as it will be shown.
     QString current() const;
     void setSkip(bool enabled);
     void setPointer(int pointer);
     void setPanel(const QStringList &lines);
+    // The panel's running display naming the file under way, written when it is shown; the
+    // matches it counts are those found by then.
+    void setSearching(const QByteArray &name);
     void addResult(const QByteArray &fullPath);
     void clearResults();
     // The results, with those yet to be shown.
@@ -58,9 +65,11 @@ private:
     Controls mControls;
     int mRuns = 0;
     std::optional<QString> mTotal;
+    std::optional<std::pair<std::int64_t, std::int64_t>> mTotalShare;
     std::optional<QString> mCurrent;
     std::optional<bool> mSkip;
     std::optional<int> mPointer;
     std::optional<QStringList> mPanel;
+    std::optional<std::pair<QByteArray, int>> mSearching; // the name, the matches then
     QList<QByteArray> mResults;
 };

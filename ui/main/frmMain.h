@@ -137,12 +137,16 @@ private:
     void yield() override;
     const core::Keyword &keyword() const override { return mKeyword; }
     void runStarting() override;
-    void showTotal(const QString &percentage) override;
+    void showTotal(std::int64_t done, std::int64_t whole) override;
     void idle() override;
+    std::uint64_t eventsHandled() const override { return mEventsHandled; }
+    // Handles the events waiting, with what the run shows up to date.
+    void handleEvents();
 
     bool mShown = false;
     core::Keyword mKeyword; // the text of the keyword box
     std::unique_ptr<RunDisplay> mDisplay;
     core::SearchRun *mRun = nullptr; // the run under way, the innermost when runs nest
     int mWorkers = core::allCores();
+    std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
 };

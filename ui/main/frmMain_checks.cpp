@@ -65,6 +65,7 @@ void frmMain::problem(const QByteArray &path, host::FileProblem problem)
     mDisplay->flush();
     MessageBox(core::problemMessage(QFile::decodeName(path), problem),
                host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+    ++mEventsHandled;
 }
 
 void frmMain::busy(bool busy)
@@ -79,6 +80,7 @@ core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
                                       % codeCommon::GetFileName(QFile::decodeName(path))
                                       % u"\n\nDo you want to a binary search?"_s,
                                   host::MB_ICONWARNING | host::MB_YESNOCANCEL);
+    ++mEventsHandled;
     if (answer == host::IDYES)
         return BinaryAnswer::Binary;
     if (answer == host::IDNO) {
@@ -121,16 +123,19 @@ void frmMain::binaryEnded()
 
 void frmMain::yield()
 {
-    if (!host::current().yieldDue())
-        return;
-    mDisplay->flush();
-    PumpEvents();
+    if (host::current().yieldDue())
+        handleEvents();
 }
 
 void frmMain::idle()
 {
-    if (!host::current().waitYieldDue())
-        return;
+    if (host::current().waitYieldDue())
+        handleEvents();
+}
+
+void frmMain::handleEvents()
+{
     mDisplay->flush();
     PumpEvents();
+    ++mEventsHandled;
 }

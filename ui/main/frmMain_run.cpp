@@ -56,18 +56,16 @@ void frmMain::runStarting()
     btnEdit->setEnabled(false);
 }
 
-void frmMain::showTotal(const QString &percentage)
+void frmMain::showTotal(std::int64_t done, std::int64_t whole)
 {
-    mDisplay->setTotal(u"Total: "_s % percentage % u'%');
+    mDisplay->setTotalShare(done, whole);
 }
 
 void frmMain::ShowSearchStatus(int Index)
 {
     if (Index < 1 || Index > gFiles.count())
         return;
-    mDisplay->setPanel({ u"Currently searching:"_s, QFile::decodeName(gFiles[Index].Name),
-                         QString(), u"Matches found:"_s,
-                         codeCommon::Format(std::int64_t(mDisplay->resultCount()), u"# ##0"_s) });
+    mDisplay->setSearching(gFiles[Index].Name);
 }
 
 void frmMain::ShowSearchDone(int Count)
