@@ -331,6 +331,16 @@ void DirListBox::resizeEvent(QResizeEvent *event)
     showCurrent();
 }
 
+void DirListBox::mousePressEvent(QMouseEvent *event)
+{
+    // The selected row is the current directory: a right click for the menu leaves it so.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
 void DirListBox::openRow()
 {
     const QByteArray target = rowNativePath(currentItem());

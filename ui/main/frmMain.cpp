@@ -96,6 +96,7 @@ frmMain::frmMain(QWidget *parent)
 {
     createControls();
     createMenus();
+    createConveniences();
     connectHandlers();
     Form_Load();
 }

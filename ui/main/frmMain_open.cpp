@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +86,43 @@ void frmMain::btnEdit_Click()
         }
         break;
     }
+    default:
+        break;
+    }
+}
+
+void frmMain::lResults_DblClick()
+{
+    btnEdit_Click();
+}
+
+void frmMain::lResults_ContextMenu(const QPoint &Position)
+{
+    QListWidgetItem *row = lResults->itemAt(Position);
+    if (!row)
+        return;
+    // The menu is about the row under the pointer, which becomes the selected result.
+    lResults->setCurrentItem(row);
+    mnuResults->popup(lResults->viewport()->mapToGlobal(Position));
+}
+
+void frmMain::mnuResult_Click(int index)
+{
+    switch (index) {
+    case 0:
+        btnEdit_Click();
+        break;
+    case 1:
+        if (const QList<QListWidgetItem *> selected = lResults->selectedItems();
+            !selected.isEmpty()) {
+            const QString folder = resultDirectory(selected.front()->text());
+            codeCommon::ShowShellError(
+                ShellExecuteA(this, u"Open"_s, folder, QString(), folder, host::SW_SHOWNORMAL));
+        }
+        break;
+    case 2:
+        copyPaths(lResults);
+        break;
     default:
         break;
     }
