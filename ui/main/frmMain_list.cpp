@@ -29,8 +29,8 @@ namespace {
 class ListedFile : public QListWidgetItem
 {
 public:
-    ListedFile(const QByteArray &fullPath, const QByteArray &name, QListWidget *list)
-        : QListWidgetItem(QFile::decodeName(name), list)
+    ListedFile(const QByteArray &fullPath, const QByteArray &name)
+        : QListWidgetItem(QFile::decodeName(name))
     {
         setData(kNativePathRole, fullPath);
     }
@@ -50,7 +50,9 @@ void frmMain::AddFile(QByteArray Path, const QByteArray &Name)
     Path = codeCommon::WithSeparator(Path);
     if (IsListed(Path, Name))
         return;
-    new ListedFile(Path + Name, Name, lFiles);
+    // Filled before it joins the list: a row's data set while it is in the list is looked up
+    // among all rows, and a row made with its list gets its text that way.
+    lFiles->addItem(new ListedFile(Path + Name, Name));
     gFiles.append({ Path, Name });
     UpdateSearchButton();
 }
