@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "FileCheck.h"
 #include "Matcher.h"
+#include "TextFeed.h"
 
 #include <QCoreApplication>
 #include <QStringList>

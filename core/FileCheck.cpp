@@ -1,8 +1,10 @@
 #include "FileCheck.h"
 
 #include "Matcher.h"
+#include "TextFeed.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -18,11 +20,15 @@ std::int64_t overlapCap(const PieceSizes &sizes)
 }
 
 // Reads bytes [from, to) of an open file into feed, in pieces of buffer's size, up to the end
-// of the file or the first end-of-file mark; says what stopped a read that failed.
+// of the file or the first end-of-file mark; says what stopped a read that failed. A check no
+// longer wanted stops between pieces, and then has not read to the end.
 host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
-                            textmatch::TextFeed &feed, std::vector<char> &buffer)
+                            textmatch::TextFeed &feed, std::vector<char> &buffer,
+                            const CheckSink *sink = nullptr)
 {
     for (std::int64_t at = from; at < to;) {
+        if (sink && sink->abandoned())
+            break;
         const host::ReadResult got = file.readAt(
             at, buffer.data(), std::min<std::int64_t>(std::int64_t(buffer.size()), to - at));
         if (got.problem != host::FileProblem::None)
@@ -37,12 +43,22 @@ host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::in
     return host::FileProblem::None;
 }
 
+// The Binary read's front end. NULs become spaces; that matters only to a keyword that holds a
+// space, and costs a copy of every piece that holds a NUL.
+textmatch::FeedOptions binaryOptions(const Keyword &keyword)
+{
+    return { keyword.utf8.find_first_of(std::string_view(" \0", 2)) != std::string::npos, false };
+}
+
 } // namespace
 
 Keyword::Keyword(const QString &typed)
     : text(typed)
     , utf8(typed.toStdString())
-{ }
+{
+    static std::atomic<std::uint64_t> made { 0 };
+    serial = ++made;
+}
 
 FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
     : mFiles(std::move(files))
@@ -57,6 +73,7 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
     mLastLength = file ? file->lengthAtOpen() : -1;
+    sink.opened(file ? file->identityAtOpen() : mFiles->identity(path));
     if (!file) {
         sink.problem(path, problem);
         return;
@@ -75,7 +92,9 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
     // Sized to the file, so that small files do not pay for clearing a whole piece.
     mBuffer.resize(std::size_t(std::clamp<std::int64_t>(length, 1, mSizes.text)));
-    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer);
+    const host::FileProblem failed = feedRange(*file, 0, length, feed, mBuffer, &sink);
+    if (sink.abandoned())
+        return;
     feed.finish();
     // What was read before a failure says nothing about the file: it is reported instead.
     if (failed != host::FileProblem::None) {
@@ -132,36 +151,51 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
     const Keyword keyword = sink.keyword();
     textmatch::Matcher matcher(keyword.utf8);
-    const textmatch::FeedOptions options { true, false };
-    textmatch::TextFeed feed(matcher, options);
-    mBuffer.resize(std::size_t(std::max(mSizes.text, mSizes.binary)));
+    textmatch::TextFeed feed(matcher, binaryOptions(keyword));
+    // One read of the system serves as many pieces as it covers; the length is taken afresh
+    // with every read.
+    const std::int64_t blockSize = std::max(mSizes.read, mSizes.binary);
+    mBuffer.resize(std::size_t(std::max(mSizes.text, blockSize)));
+    std::int64_t blockStart = 0;
+    host::ReadResult block; // what the last read gave, from blockStart on
+    bool blockRead = false;
+    std::int64_t length = -1;
     std::int64_t position = 0; // the number of the last byte read
 
     for (;;) {
-        const std::int64_t length = file->length();
-        if (length < 0 || position + mSizes.binary >= length)
-            break;
-        if (sink.nextPiece() != CheckSink::Go::On) {
-            exitSteps();
-            return;
-        }
         std::int64_t start = position;
         if (position != 0) {
             const std::int64_t k
                 = std::min<std::int64_t>(sink.keyword().text.size(), overlapCap(mSizes));
             start = std::max<std::int64_t>(position - k, 0);
         }
-        const host::ReadResult got = file->readAt(start, mBuffer.data(), mSizes.binary);
-        if (got.problem != host::FileProblem::None) {
-            failed(got.problem);
+        // The last read holds the whole piece, or all the file had from there.
+        const bool held = blockRead && start >= blockStart
+            && (start + mSizes.binary <= blockStart + block.bytes || block.bytes < blockSize);
+        if (!held)
+            length = file->length();
+        if (length < 0 || position + mSizes.binary >= length)
+            break;
+        if (sink.nextPiece() != CheckSink::Go::On) {
+            exitSteps();
+            return;
+        }
+        if (!held) {
+            blockStart = start;
+            block = file->readAt(start, mBuffer.data(), blockSize);
+            blockRead = true;
+        }
+        const std::int64_t blockEnd = blockStart + block.bytes;
+        const std::int64_t end = std::min(start + mSizes.binary, blockEnd);
+        if (block.problem != host::FileProblem::None && end < start + mSizes.binary) {
+            failed(block.problem);
             return;
         }
         // Whatever a read gives, the position moves on or the reading ends: a file that ends
         // short of its length, as a failing device's can, has nothing more to read.
-        const std::int64_t end = start + got.bytes;
         if (end <= position)
             break;
-        feed.feed(mBuffer.data() + (position - start), std::size_t(end - position));
+        feed.feed(mBuffer.data() + (position - blockStart), std::size_t(end - position));
         position = end;
         sink.ShowFileProgress(position, length);
         sink.yield();
@@ -182,20 +216,38 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     feed.finish();
     bool found = feed.found();
     const Keyword &current = sink.keyword();
-    if (current.text != keyword.text) {
-        textmatch::Matcher again(current.utf8);
-        textmatch::TextFeed refeed(again, options);
-        const host::FileProblem againFailed = feedRange(*file, 0, end, refeed, mBuffer);
-        refeed.finish();
+    if (!current.sameAs(keyword)) {
+        const host::FileProblem againFailed = findIn(*file, end, current, found);
         if (againFailed != host::FileProblem::None) {
             failed(againFailed);
             return;
         }
-        found = refeed.found();
     }
     if (found)
         sink.AddResult(path);
     exitSteps();
+}
+
+host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
+                                    const Keyword &keyword, bool &found)
+{
+    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::TextFeed feed(matcher, binaryOptions(keyword));
+    mBuffer.resize(std::size_t(std::max(mSizes.text, mSizes.read)));
+    const host::FileProblem problem = feedRange(file, 0, end, feed, mBuffer);
+    feed.finish();
+    found = feed.found();
+    return problem;
+}
+
+bool FileCheck::searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,
+                            host::FileProblem &problem)
+{
+    bool found = false;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    if (file)
+        problem = findIn(*file, end, keyword, found);
+    return problem == host::FileProblem::None && found;
 }
 
 QString problemMessage(const QString &path, host::FileProblem problem)

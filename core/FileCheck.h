@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,12 @@ struct Keyword
     Keyword() = default;
     explicit Keyword(const QString &typed);
 
+    // Whether the two are the same text: at once when they are copies of one keyword.
+    bool sameAs(const Keyword &other) const { return serial == other.serial || text == other.text; }
+
     QString text;
     std::string utf8;
+    std::uint64_t serial = 0; // one for each keyword made
 };
 
 enum class ReadMethod : std::int16_t { Ascii = 0, Binary = 1, Ask = 2 };
@@ -33,6 +38,10 @@ struct PieceSizes
 {
     std::int64_t text = 64 * 1024; // the text check reads in pieces this large, without a pause
     std::int64_t binary = 8192; // the Binary read's pieces, with a pause after each
+    // What one read of the Binary method asks of the system; the pieces' progress, pauses and
+    // overlap stay those of the pieces. Larger reads cost fewer calls, but see a file that
+    // changes meanwhile later.
+    std::int64_t read = 8192;
 };
 
 // Where the checks report. The window implements it: the messages, the progress and the pauses
@@ -67,6 +76,12 @@ public:
     virtual const Keyword &keyword() const = 0;
     // The file holds the keyword.
     virtual void AddResult(const QByteArray &FullPath) = 0;
+
+    // For a check made ahead of its turn: what the text check found at the path when it opened
+    // it (none: nothing there), and whether the check is still wanted; one no longer wanted ends
+    // at its next piece without a word.
+    virtual void opened(const std::optional<host::FileIdentity> &) { }
+    virtual bool abandoned() const { return false; }
 };
 
 // The checks of one file at a time, by one thread. Keeps its matcher and buffer from file to
@@ -87,12 +102,20 @@ public:
     // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword.
     void searchBinary(const QByteArray &path, CheckSink &sink);
 
+    // Whether the file holds the keyword in its first end bytes, read anew and without pauses;
+    // says what stopped a read that failed. For a Binary read whose keyword changed under it.
+    bool searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,
+                     host::FileProblem &problem);
+
     // The length the last check found its file to have, -1 for none: the caller need not ask
     // the file system again.
     std::int64_t lastLength() const { return mLastLength; }
     host::FileAccess &files() { return *mFiles; }
 
 private:
+    host::FileProblem findIn(host::ReadableFile &file, std::int64_t end, const Keyword &keyword,
+                             bool &found);
+
     std::unique_ptr<host::FileAccess> mFiles;
     PieceSizes mSizes;
     std::unique_ptr<textmatch::Matcher> mTextMatcher;

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace host {
@@ -37,14 +38,19 @@ public:
     void append(const FileEntry &entry);
     // Removes slot 1 to N; the slots above move down one place.
     void remove(int slot);
+    // Changes whenever a slot is removed or the list reset, so that what was made for the slots
+    // can tell whether they still hold the same files.
+    std::uint64_t generation() const { return mGeneration; }
 
     // The byte total of the listed files, each measured now; one that cannot be measured
-    // counts 0.
+    // counts 0. A long list is shared out among the file accesses given, one thread each.
     std::int64_t totalBytes(host::FileAccess &files) const;
+    std::int64_t totalBytes(const std::vector<std::unique_ptr<host::FileAccess>> &files) const;
 
 private:
     std::vector<FileEntry> mSlots;
     QSet<QByteArray> mKeys;
+    std::uint64_t mGeneration = 0;
 };
 
 } // namespace codeMain

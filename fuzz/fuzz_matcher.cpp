@@ -1,9 +1,12 @@
-// The matcher against a plain reference written here: decode, lower-case both the same way, search.
-// Random bytes, keywords and piece boundaries; the text read (no mark), the UTF-8 and UTF-16 marks,
-// the NUL rule of the binary read and the end-of-file mark.
+// The matcher against the plain reference of the tests: decode, lower-case both the same way,
+// search. Random bytes, keywords and piece boundaries; the text read (no mark), the UTF-8 and
+// UTF-16 marks, the NUL rule of the binary read and the end-of-file mark.
 
 #include "Check.h"
+#include "Encoders.h"
 #include "Matcher.h"
+#include "Reference.h"
+#include "TextFeed.h"
 
 #include <QChar>
 
@@ -15,6 +18,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testsupport::kRawByte;
+using testsupport::utf8Places;
 using textmatch::Encoding;
 using textmatch::FeedOptions;
 using textmatch::Matcher;
@@ -22,171 +27,22 @@ using textmatch::TextFeed;
 
 namespace {
 
-// ---- The reference ------------------------------------------------------------------------
-
-// One place of a text: a character (its code point), or a byte outside valid UTF-8 (kByte + b).
-constexpr std::uint32_t kByte = 0x200000;
-
-// The well-formed UTF-8 sequences: the second byte's range depends on the first.
-std::size_t sequenceAt(const std::string &s, std::size_t i, std::uint32_t &cp)
-{
-    const auto b = [&](std::size_t k) { return std::uint8_t(s[k]); };
-    const std::uint8_t b0 = b(i);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        length = 2;
-    else if (b0 == 0xE0)
-        length = 3, low = 0xA0;
-    else if (b0 == 0xED)
-        length = 3, high = 0x9F;
-    else if (b0 >= 0xE1 && b0 <= 0xEF)
-        length = 3;
-    else if (b0 == 0xF0)
-        length = 4, low = 0x90;
-    else if (b0 == 0xF4)
-        length = 4, high = 0x8F;
-    else if (b0 >= 0xF1 && b0 <= 0xF3)
-        length = 4;
-    if (length == 0 || i + length > s.size() || b(i + 1) < low || b(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
-    }
-    const std::uint32_t lead = length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
-    cp = lead;
-    for (std::size_t k = 1; k < length; ++k)
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    return length;
-}
-
-// Unicode's simple lower-case mapping. Qt's table leaves U+0130 alone because its full mapping
-// has two characters; the simple one is i.
-std::uint32_t simpleLower(std::uint32_t cp)
-{
-    return cp == 0x130 ? U'i' : QChar::toLower(char32_t(cp));
-}
-
-std::vector<std::uint32_t> places(const std::string &s)
-{
-    std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t n = sequenceAt(s, i, cp);
-        if (n == 0) {
-            out.push_back(kByte + std::uint8_t(s[i]));
-            ++i;
-        } else {
-            out.push_back(simpleLower(cp));
-            i += n;
-        }
-    }
-    return out;
-}
-
-bool contains(const std::string &text, const std::string &keyword)
-{
-    if (keyword.empty())
-        return !text.empty();
-    const std::vector<std::uint32_t> t = places(text), k = places(keyword);
-    return std::search(t.begin(), t.end(), k.begin(), k.end()) != t.end();
-}
-
-void appendUtf8(std::string &out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// What a file says as text: a UTF-8 mark is dropped, a UTF-16 body is decoded (a lone surrogate
-// or a last odd byte is U+FFFD), any other file is its bytes. The end-of-file mark is the byte
-// 0x1A, or the character U+001A in UTF-16.
-struct Decoded
-{
-    std::string text;
-    bool eofMark = false;
-};
-
-Decoded decodeFile(const std::string &file, bool nulAsSpace)
-{
-    Decoded d;
-    const bool le = file.starts_with("\xFF\xFE"), be = file.starts_with("\xFE\xFF");
-    if (!le && !be) {
-        d.text = file.starts_with("\xEF\xBB\xBF") ? file.substr(3) : file;
-        d.eofMark = d.text.find('\x1A') != std::string::npos;
-        if (nulAsSpace)
-            std::replace(d.text.begin(), d.text.end(), '\0', ' ');
-        return d;
-    }
-    std::vector<char16_t> units;
-    for (std::size_t i = 2; i + 1 < file.size(); i += 2) {
-        const auto a = std::uint8_t(file[i]), b = std::uint8_t(file[i + 1]);
-        units.push_back(le ? char16_t(a | b << 8) : char16_t(a << 8 | b));
-    }
-    auto put = [&](std::uint32_t cp) {
-        d.eofMark |= cp == 0x1A;
-        appendUtf8(d.text, cp == 0 && nulAsSpace ? U' ' : cp);
-    };
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (QChar::isHighSurrogate(u) && i + 1 < units.size()
-            && QChar::isLowSurrogate(units[i + 1]))
-            put(QChar::surrogateToUcs4(u, units[++i]));
-        else
-            put(QChar::isSurrogate(u) ? 0xFFFD : u);
-    }
-    if (file.size() % 2 == 1)
-        put(0xFFFD);
-    return d;
-}
-
-// ---- Inputs -------------------------------------------------------------------------------
-
 // A text as UTF-16 code units; a byte outside valid UTF-8 becomes a lone low surrogate, so that
 // broken UTF-16 comes along too.
 std::string asUtf16(const std::string &text, bool littleEndian)
 {
-    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    auto unit = [&](char16_t u) {
-        const char lo = char(u & 0xFF), hi = char(u >> 8);
-        out += littleEndian ? lo : hi;
-        out += littleEndian ? hi : lo;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t n = sequenceAt(text, i, cp);
-        if (n == 0) {
-            unit(char16_t(0xDC00 + std::uint8_t(text[i])));
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            unit(QChar::highSurrogate(cp));
-            unit(QChar::lowSurrogate(cp));
+    QString units;
+    for (const std::uint32_t place : utf8Places(text)) {
+        if (place >= kRawByte) {
+            units += QChar(char16_t(0xDC00 + (place - kRawByte)));
+        } else if (QChar::requiresSurrogates(place)) {
+            units += QChar(QChar::highSurrogate(place));
+            units += QChar(QChar::lowSurrogate(place));
         } else {
-            unit(char16_t(cp));
+            units += QChar(char16_t(place));
         }
-        i += n;
     }
-    return out;
+    return testsupport::utf16(units, littleEndian).toStdString();
 }
 
 // A keyword cut from the text with its letters' case changed here and there (upper case, title
@@ -199,11 +55,9 @@ std::string keywordFrom(const std::string &text, FuzzedDataProvider &in)
     const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, text.size() - from);
     const std::string slice = text.substr(from, length);
     std::string keyword;
-    for (std::size_t i = 0; i < slice.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t n = sequenceAt(slice, i, cp);
-        if (n == 0) {
-            keyword += slice[i++];
+    for (std::uint32_t cp : utf8Places(slice)) {
+        if (cp >= kRawByte) {
+            keyword += char(cp - kRawByte);
             continue;
         }
         switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -219,8 +73,7 @@ std::string keywordFrom(const std::string &text, FuzzedDataProvider &in)
         default:
             break;
         }
-        appendUtf8(keyword, cp);
-        i += n;
+        testsupport::appendUtf8(keyword, cp);
     }
     return keyword;
 }
@@ -287,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         file = text;
         break;
     }
-    const Decoded decoded = decodeFile(file, options.nulAsSpace);
+    const testsupport::DecodedFile decoded = testsupport::referenceDecode(file, options);
     // A keyword taken from what the file says, so that what UTF-16 decodes to is found too.
     const std::string keyword
         = (flags & 0x01) ? randomKeyword : keywordFrom((flags & 0x40) ? decoded.text : text, in);
@@ -295,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The matcher alone, on the text as bytes, fed twice, each time after reset(); before, it has
     // read another file, to its end or cut short, as the text check's kept matcher has.
     {
-        const bool expected = contains(text, keyword);
+        const bool expected = testsupport::referenceContains(text, keyword);
         Matcher matcher(keyword);
         feedInPieces(previous, pieces, matcher);
         if (flags & 0x80)
@@ -309,12 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            + u" expected "_s + QString::number(expected));
             matcher.reset();
         }
-        FUZZ_CHECK(textmatch::referenceContains(text, keyword) == expected,
-                   u"referenceContains: text "_s + hex(text) + u" keyword "_s + hex(keyword));
     }
 
     // The front end, on the file.
-    const bool expected = contains(decoded.text, keyword);
+    const bool expected = decoded.contains(keyword);
     Matcher matcher(keyword);
     TextFeed feed(matcher, options);
     feedInPieces(file, pieces, feed);
@@ -322,15 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString detail = u"feed: file "_s + hex(file) + u" keyword "_s + hex(keyword)
         + u" nulAsSpace "_s + QString::number(options.nulAsSpace);
     FUZZ_CHECK(feed.found() == expected, detail + u" expected "_s + QString::number(expected));
-    FUZZ_CHECK(feed.eofMark() == (options.watchEofMark && decoded.eofMark), detail);
+    FUZZ_CHECK(feed.eofMark() == decoded.eofMark, detail);
     const Encoding encoding = file.starts_with("\xFF\xFE") ? Encoding::Utf16LE
         : file.starts_with("\xFE\xFF")                     ? Encoding::Utf16BE
         : file.starts_with("\xEF\xBB\xBF")                 ? Encoding::Utf8Bom
                                                            : Encoding::Bytes;
     FUZZ_CHECK(feed.encoding() == encoding, detail);
-    bool referenceMark = false;
-    FUZZ_CHECK(textmatch::referenceDecode(file, options, &referenceMark) == decoded.text
-                   && referenceMark == (options.watchEofMark && decoded.eofMark),
-               u"referenceDecode: "_s + detail);
     return 0;
 }

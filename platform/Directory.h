@@ -36,8 +36,9 @@ void sortByName(std::vector<DirectoryEntry> &entries);
 bool isReadableDirectory(const QByteArray &directory);
 
 // Paths as bytes: an absolute path without "." and ".." parts or doubled separators; the
-// directory above path (empty above the root); name inside directory; the last part of path
-// (the root is its own last part); the program's current directory, empty when it is gone.
+// directory above path (empty above the root and for a bare name); name inside directory; the last
+// part of path (the root is its own last part); the program's current directory, empty when it is
+// gone.
 QByteArray cleanPath(const QByteArray &path);
 QByteArray parentDirectory(const QByteArray &path);
 QByteArray childPath(const QByteArray &directory, const QByteArray &name);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Reading the files being searched. Paths are the file system's bytes, as listed; lengths and
 // positions are 64-bit.
@@ -16,6 +17,18 @@ enum class FileProblem {
     PermissionDenied, // the file, or a directory on the way to it, is closed to this user
     DeviceError, // the disk or device failed while the file was read
     AccessError, // a directory, FIFO, device or socket, or any other failure
+};
+
+// What tells one state of a file from another: which file the name leads to, its length and the
+// times of its last change. Equal identities mean that what was read of the file still holds.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t length = -1;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0; // nanoseconds, also of the file's rights
+    bool operator==(const FileIdentity &) const = default;
 };
 
 struct ReadResult
@@ -32,6 +45,8 @@ public:
     virtual ~ReadableFile() = default;
     // Its length when it was opened, without asking the file system again.
     virtual std::int64_t lengthAtOpen() const = 0;
+    // Its identity when it was opened.
+    virtual FileIdentity identityAtOpen() const = 0;
     // Its length now, -1 when it cannot be taken.
     virtual std::int64_t length() const = 0;
     // Reads up to size bytes at offset; fewer only at the end of the file or on a problem.
@@ -50,6 +65,8 @@ public:
     // The length of the file at path: 0 for anything but a regular file, -1 when nothing can be
     // measured there.
     virtual std::int64_t length(const QByteArray &path) = 0;
+    // The identity of what path names now; none when nothing is there.
+    virtual std::optional<FileIdentity> identity(const QByteArray &path) = 0;
 };
 
 // The files of the machine the program runs on.

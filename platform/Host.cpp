@@ -1,5 +1,7 @@
 #include "Host.h"
 
+#include <QFile>
+
 #include <cassert>
 
 namespace host {
@@ -54,10 +56,17 @@ void PumpEvents()
     host::current().pumpEvents();
 }
 
+int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+                  const QByteArray &parameters, const QByteArray &directory, int showCmd)
+{
+    return host::current().shellExecute(window, operation, file, parameters, directory, showCmd);
+}
+
 int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd)
 {
-    return host::current().shellExecute(window, operation, file, parameters, directory, showCmd);
+    return ShellExecuteA(window, operation, QFile::encodeName(file), QFile::encodeName(parameters),
+                         QFile::encodeName(directory), showCmd);
 }
 
 int GetOpenFileNameA(host::OpenFileName &record)

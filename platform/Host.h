@@ -45,9 +45,16 @@ public:
                              const QString &value)
         = 0;
     virtual void pumpEvents() = 0;
-    // Below 32 is a failure code, 32 and above success.
-    virtual int shellExecute(QWidget *window, const QString &operation, const QString &file,
-                             const QString &parameters, const QString &directory, int showCmd)
+    // Whether a pause of a search run is to handle events now. A run pauses after every file and
+    // every piece, far more often than a screen shows a frame: the desktop's pauses handle
+    // events at most once a frame.
+    virtual bool yieldDue() = 0;
+    // The same while a run waits for the files it checks ahead.
+    virtual bool waitYieldDue() = 0;
+    // Below 32 is a failure code, 32 and above success. File, parameters and directory are the
+    // system's 8-bit texts: a path is passed as the file system's bytes.
+    virtual int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+                             const QByteArray &parameters, const QByteArray &directory, int showCmd)
         = 0;
     // Nonzero when the user chose a file; the chosen path then ends lpstrFile, cut by a NUL.
     virtual int getOpenFileName(OpenFileName &record) = 0;
@@ -82,6 +89,9 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
 void SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
 void PumpEvents();
+int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+                  const QByteArray &parameters, const QByteArray &directory, int showCmd);
+// The same for texts that are no paths as the file system names them: taken as its 8-bit texts.
 int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd);
 int GetOpenFileNameA(host::OpenFileName &record);

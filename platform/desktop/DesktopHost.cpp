@@ -153,8 +153,8 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
                MB_ICONWARNING | MB_OK, QString());
 }
 
-int DesktopHost::shellExecute(QWidget *, const QString &operation, const QString &file,
-                              const QString &parameters, const QString &directory, int)
+int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteArray &file,
+                              const QByteArray &parameters, const QByteArray &directory, int)
 {
     return openWithShell(operation, file, parameters, directory);
 }
@@ -163,6 +163,18 @@ void DesktopHost::pumpEvents()
 {
     if (QCoreApplication::instance())
         FramePacer::instance().pump();
+    mSinceEvents.start();
+}
+
+bool DesktopHost::yieldDue()
+{
+    constexpr qint64 kFrameMs = 16;
+    return !mSinceEvents.isValid() || mSinceEvents.elapsed() >= kFrameMs;
+}
+
+bool DesktopHost::waitYieldDue()
+{
+    return yieldDue();
 }
 
 std::unique_ptr<FileAccess> DesktopHost::files()

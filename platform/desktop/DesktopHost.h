@@ -2,6 +2,8 @@
 
 #include "Host.h"
 
+#include <QElapsedTimer>
+
 namespace host {
 
 // The host the program runs on: Qt widgets for the boxes and dialogs, QSettings for the
@@ -15,14 +17,18 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
-    int shellExecute(QWidget *window, const QString &operation, const QString &file,
-                     const QString &parameters, const QString &directory, int showCmd) override;
+    bool yieldDue() override;
+    bool waitYieldDue() override;
+    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+                     const QByteArray &parameters, const QByteArray &directory,
+                     int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
 
 private:
     bool mToldSettingsFailure = false;
+    QElapsedTimer mSinceEvents; // since the events were last handled
 };
 
 } // namespace host

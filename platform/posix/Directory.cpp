@@ -139,7 +139,9 @@ QByteArray parentDirectory(const QByteArray &path)
     if (path.isEmpty() || path == "/")
         return QByteArray();
     const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
+    if (slash < 0)
+        return QByteArray();
+    return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
 QByteArray childPath(const QByteArray &directory, const QByteArray &name)

@@ -9,6 +9,13 @@ namespace host {
 
 namespace {
 
+FileIdentity identityOf(const struct stat &info)
+{
+    return { std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+             std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+             std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec };
+}
+
 FileProblem fromErrno(int error)
 {
     switch (error) {
@@ -28,15 +35,16 @@ FileProblem fromErrno(int error)
 class LocalFile final : public ReadableFile
 {
 public:
-    LocalFile(int fd, std::int64_t length)
+    LocalFile(int fd, const FileIdentity &identity)
         : mFd(fd)
-        , mLengthAtOpen(length)
+        , mIdentity(identity)
     { }
     ~LocalFile() override { ::close(mFd); }
     LocalFile(const LocalFile &) = delete;
     LocalFile &operator=(const LocalFile &) = delete;
 
-    std::int64_t lengthAtOpen() const override { return mLengthAtOpen; }
+    std::int64_t lengthAtOpen() const override { return mIdentity.length; }
+    FileIdentity identityAtOpen() const override { return mIdentity; }
 
     std::int64_t length() const override
     {
@@ -70,7 +78,7 @@ public:
 
 private:
     int mFd;
-    std::int64_t mLengthAtOpen;
+    FileIdentity mIdentity;
 };
 
 // Keeps the directory of the last file open: a run goes through the search list directory by
@@ -105,18 +113,23 @@ public:
         if (info.st_size > kLargeFile)
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         problem = FileProblem::None;
-        return std::make_unique<LocalFile>(fd, std::int64_t(info.st_size));
+        return std::make_unique<LocalFile>(fd, identityOf(info));
     }
 
     std::int64_t length(const QByteArray &path) override
     {
         struct stat info;
-        const auto [directory, name] = split(path);
-        const int failed = directory >= 0 ? ::fstatat(directory, name, &info, 0)
-                                          : ::stat(path.constData(), &info);
-        if (path.isEmpty() || failed != 0)
+        if (!statOf(path, info))
             return -1;
         return S_ISREG(info.st_mode) ? std::int64_t(info.st_size) : 0;
+    }
+
+    std::optional<FileIdentity> identity(const QByteArray &path) override
+    {
+        struct stat info;
+        if (!statOf(path, info))
+            return std::nullopt;
+        return identityOf(info);
     }
 
 private:
@@ -132,6 +145,16 @@ private:
         int directory; // -1: open by the whole path
         const char *name;
     };
+
+    bool statOf(const QByteArray &path, struct stat &info)
+    {
+        if (path.isEmpty())
+            return false;
+        const auto [directory, name] = split(path);
+        return (directory >= 0 ? ::fstatat(directory, name, &info, 0)
+                               : ::stat(path.constData(), &info))
+            == 0;
+    }
 
     // The open directory of path's directory and path's name inside it.
     Place split(const QByteArray &path)

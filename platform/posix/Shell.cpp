@@ -1,18 +1,23 @@
 #include "Shell.h"
 
-#include <QDir>
+#include "Directory.h"
+
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -62,16 +67,25 @@ int codeOfErrno(int error)
     }
 }
 
-// Starts program (searched on PATH when it holds no slash) with these arguments in directory
-// (the program's own when empty) and leaves it running; returns 0 or the errno of the failure.
-// A thread waits for the child, so that no zombie is left when it ends.
-int spawnDetached(const QString &program, const QStringList &arguments, const QString &directory)
+// How long the desktop's opener is waited for: long enough to see it fail (no application for
+// the type, one that needs a terminal the desktop lacks), short enough not to be felt. An opener
+// still running then has started its application.
+constexpr int kOpenerWaitMs = 1000;
+
+struct Spawned
 {
-    std::vector<QByteArray> encoded;
-    encoded.reserve(std::size_t(arguments.size()) + 1);
-    encoded.push_back(QFile::encodeName(program));
-    for (const QString &argument : arguments)
-        encoded.push_back(QFile::encodeName(argument));
+    int error = 0; // the errno of a failed start, 0 when it started
+    std::optional<int> exitCode; // when it ended within the wait, how
+};
+
+// Starts program (searched on PATH when it holds no slash) with these arguments in directory
+// (the program's own when empty), waits up to waitMs for it to end, and leaves it running
+// otherwise. A thread waits for a child still running, so that no zombie is left when it ends.
+Spawned spawn(const QByteArray &program, const QList<QByteArray> &arguments,
+              const QByteArray &directory, int waitMs)
+{
+    QList<QByteArray> encoded { program };
+    encoded.append(arguments);
     std::vector<char *> argv;
     for (QByteArray &bytes : encoded)
         argv.push_back(bytes.data());
@@ -79,9 +93,8 @@ int spawnDetached(const QString &program, const QStringList &arguments, const QS
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const QByteArray where = QFile::encodeName(directory);
     if (!directory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
 
     // The child starts with no blocked signals and the default handling of the ones the
     // toolkit may have set aside.
@@ -98,17 +111,46 @@ int spawnDetached(const QString &program, const QStringList &arguments, const QS
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    Spawned spawned;
+    spawned.error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return error;
+    if (spawned.error != 0)
+        return spawned;
 
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            spawned.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return spawned;
+        }
+        if (done < 0 && errno != EINTR)
+            return spawned;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }).detach();
-    return 0;
+    return spawned;
+}
+
+// The shell's answer for the desktop's opener: started, or the failure its exit code tells.
+int openerResult(const Spawned &spawned)
+{
+    if (spawned.error != 0 || !spawned.exitCode || *spawned.exitCode == 0)
+        return spawned.error != 0 ? kNoAssociation : kStarted;
+    // 2: a file named does not exist; 1, 3, 4: no tool, no application or one that failed.
+    return *spawned.exitCode == 2 ? kFileNotFound : kNoAssociation;
+}
+
+int startOpener(const QByteArray &target, const QByteArray &directory)
+{
+    return openerResult(spawn("xdg-open", { target }, directory, kOpenerWaitMs));
 }
 
 // The desktop file of the application registered for this type, from `xdg-mime query
@@ -141,23 +183,23 @@ bool hasApplicationFor(const QString &mimeType)
 }
 
 // "mailto", "http" or "https" in lower case when file is such an address, else empty.
-QString urlScheme(const QString &file)
+QByteArray urlScheme(const QByteArray &file)
 {
-    const qsizetype colon = file.indexOf(u':');
+    const qsizetype colon = file.indexOf(':');
     if (colon <= 0)
-        return QString();
-    const QString scheme = file.left(colon).toLower();
-    if (scheme == u"mailto"_s || scheme == u"http"_s || scheme == u"https"_s)
+        return QByteArray();
+    const QByteArray scheme = file.left(colon).toLower();
+    if (scheme == "mailto" || scheme == "http" || scheme == "https")
         return scheme;
-    return QString();
+    return QByteArray();
 }
 
-int openUrl(const QString &scheme, const QString &file)
+int openUrl(const QByteArray &scheme, const QByteArray &file)
 {
     // The desktop's handler names are lower case; "MailTo:" would find none.
-    const QString url = scheme % file.mid(scheme.size());
-    bool handled = hasApplicationFor(u"x-scheme-handler/"_s % scheme);
-    if (!handled && scheme != u"mailto"_s) {
+    const QByteArray url = scheme + file.mid(scheme.size());
+    bool handled = hasApplicationFor(u"x-scheme-handler/"_s % QString::fromLatin1(scheme));
+    if (!handled && scheme != "mailto") {
         // The opener falls back to the browser the system names.
         handled = !qEnvironmentVariableIsEmpty("BROWSER")
             || !QStandardPaths::findExecutable(u"x-www-browser"_s).isEmpty()
@@ -165,65 +207,90 @@ int openUrl(const QString &scheme, const QString &file)
     }
     if (!handled)
         return kNoAssociation;
-    return spawnDetached(u"xdg-open"_s, { url }, QString()) == 0 ? kStarted : kNoAssociation;
+    return startOpener(url, QByteArray());
 }
 
-QString absolutePath(const QString &file, const QString &directory)
+QByteArray absolutePath(const QByteArray &file, const QByteArray &directory)
 {
-    if (QDir::isAbsolutePath(file))
+    if (file.startsWith('/'))
         return file;
-    return QDir(directory.isEmpty() ? QDir::currentPath() : directory).absoluteFilePath(file);
+    return childPath(directory.isEmpty() ? currentDirectory() : directory, file);
 }
 
-int openDocument(const QString &file, const QString &directory)
+bool exists(const QByteArray &path, struct stat *info = nullptr)
+{
+    struct stat scratch;
+    return ::stat(path.constData(), info ? info : &scratch) == 0;
+}
+
+bool isDirectory(const QByteArray &path)
+{
+    struct stat info;
+    return exists(path, &info) && S_ISDIR(info.st_mode);
+}
+
+// The type from the shared MIME database, which Qt reads itself: xdg-mime would need a
+// file-type tool that a system may lack. The content is read by the file's own bytes, so that
+// a name that is not UTF-8 is no obstacle.
+QString mimeTypeOf(const QByteArray &path)
+{
+    const QString name = QFile::decodeName(lastName(path));
+    if (isDirectory(path))
+        return QMimeDatabase().mimeTypeForName(u"inode/directory"_s).name();
+    QFile content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QMimeDatabase().mimeTypeForFileNameAndData(name, &content).name();
+    if (fd >= 0)
+        ::close(fd);
+    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+}
+
+int openDocument(const QByteArray &file, const QByteArray &directory)
 {
     if (file.isEmpty())
         return kFileNotFound;
-    const QString path = absolutePath(file, directory);
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QByteArray path = absolutePath(file, directory);
+    if (!exists(path))
         return kFileNotFound;
-    // The type from the shared MIME database, which Qt reads itself: xdg-mime would need a
-    // file-type tool that a system may lack.
-    if (!hasApplicationFor(QMimeDatabase().mimeTypeForFile(info).name()))
+    if (!hasApplicationFor(mimeTypeOf(path)))
         return kNoAssociation;
-    const QString where = QFileInfo(directory).isDir() ? directory : info.absolutePath();
-    return spawnDetached(u"xdg-open"_s, { path }, where) == 0 ? kStarted : kNoAssociation;
+    const QByteArray where = isDirectory(directory) ? directory : parentDirectory(path);
+    return startOpener(path, where);
 }
 
-int startProgram(const QString &file, const QString &parameters, const QString &directory)
+int startProgram(const QByteArray &file, const QByteArray &parameters, const QByteArray &directory)
 {
     if (file.isEmpty())
         return kFileNotFound;
-    if (!directory.isEmpty() && !QFileInfo(directory).isDir())
+    if (!directory.isEmpty() && !isDirectory(directory))
         return kPathNotFound;
     // A name with a directory part is started from there; a bare name is found on PATH.
-    QString program = file;
-    if (file.contains(u'/')) {
+    QByteArray program = file;
+    if (file.contains('/')) {
         program = absolutePath(file, directory);
-        const QFileInfo info(program);
-        if (!info.exists())
+        if (!exists(program))
             return kFileNotFound;
-        if (info.isDir())
+        if (isDirectory(program))
             return kBadFormat;
     }
     // The parameters are one argument, exactly as given: a path with spaces or quotes stays
     // one file. A relative name that starts with a dash would be read as an option.
-    QString argument = parameters;
-    if (argument.startsWith(u'-') && QFileInfo::exists(absolutePath(argument, directory)))
-        argument.prepend(u"./"_s);
-    const int error = spawnDetached(program, { argument }, directory);
-    return error == 0 ? kStarted : codeOfErrno(error);
+    QByteArray argument = parameters;
+    if (argument.startsWith('-') && exists(absolutePath(argument, directory)))
+        argument.prepend("./");
+    const Spawned started = spawn(program, { argument }, directory, 0);
+    return started.error == 0 ? kStarted : codeOfErrno(started.error);
 }
 
 } // namespace
 
-int openWithShell(const QString &operation, const QString &file, const QString &parameters,
-                  const QString &directory)
+int openWithShell(const QString &operation, const QByteArray &file, const QByteArray &parameters,
+                  const QByteArray &directory)
 {
     if (!operation.isEmpty() && operation.compare(u"open"_s, Qt::CaseInsensitive) != 0)
         return kNoAssociation;
-    if (const QString scheme = urlScheme(file); !scheme.isEmpty())
+    if (const QByteArray scheme = urlScheme(file); !scheme.isEmpty())
         return openUrl(scheme, file);
     // A file without parameters is opened as a document, also when it could be run: opening a
     // result must never run it.

@@ -39,8 +39,9 @@ void ScriptedHost::pumpEvents()
         onPump(pumps);
 }
 
-int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QString &file,
-                               const QString &parameters, const QString &directory, int showCmd)
+int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+                               const QByteArray &parameters, const QByteArray &directory,
+                               int showCmd)
 {
     shellCalls.append({ window, operation, file, parameters, directory, showCmd });
     if (realShell)

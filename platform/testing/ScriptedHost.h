@@ -26,9 +26,9 @@ public:
     {
         QWidget *window;
         QString operation;
-        QString file;
-        QString parameters;
-        QString directory;
+        QByteArray file;
+        QByteArray parameters;
+        QByteArray directory;
         int showCmd;
     };
 
@@ -56,6 +56,10 @@ public:
     // Called at every pump with its number, 1 for the first.
     std::function<void(int)> onPump;
     int pumps = 0;
+    // Every pause of a run pumps, so that a test sees each; a run waiting for its look-ahead
+    // does not, so that what a test sees does not hang on the workers' pace.
+    bool yieldsDue = true;
+    bool waitYieldsDue = false;
 
     bool ended = false;
 
@@ -67,8 +71,11 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
-    int shellExecute(QWidget *window, const QString &operation, const QString &file,
-                     const QString &parameters, const QString &directory, int showCmd) override;
+    bool yieldDue() override { return yieldsDue; }
+    bool waitYieldDue() override { return waitYieldsDue; }
+    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+                     const QByteArray &parameters, const QByteArray &directory,
+                     int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;

@@ -1,14 +1,23 @@
+#include "Encoders.h"
 #include "Matcher.h"
+#include "Reference.h"
+#include "TextFeed.h"
 
 #include <QChar>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testsupport::referenceContains;
+using testsupport::referenceDecode;
+using testsupport::utf16;
 using textmatch::Encoding;
 using textmatch::FeedOptions;
 using textmatch::Matcher;
@@ -48,6 +57,38 @@ std::string utf8Of(char32_t cp)
     return utf8(QString::fromUcs4(&cp, 1));
 }
 
+// The pieces one after the other, each appended to the first. ("x" + s would insert at the
+// front of the temporary s, a copy GCC 12 cannot tell from an overlapping one: -Wrestrict.)
+std::string joined(std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    for (const std::string_view piece : pieces)
+        out += piece;
+    return out;
+}
+
+// The tests of the byte searches run once with each width of vector instructions they have.
+constexpr bool kVectorWidths[] = { false, true };
+
+const char *widthName(bool avx2)
+{
+    return avx2 ? "AVX2" : "SSE2";
+}
+
+void vectorWidths()
+{
+    QTest::addColumn<bool>("avx2");
+    for (bool avx2 : kVectorWidths)
+        QTest::newRow(widthName(avx2)) << avx2;
+}
+
+// Makes later matchers scan as the row says, until the test function returns.
+[[nodiscard]] auto useVectorWidth(bool avx2)
+{
+    textmatch::allowAvx2(avx2);
+    return qScopeGuard([] { textmatch::allowAvx2(true); });
+}
+
 } // namespace
 
 class tst_matcher : public QObject
@@ -60,11 +101,15 @@ private Q_SLOTS:
     void charactersThatLowerToAscii();
     void noCaseAboveThePlanes();
     void matchAcrossEveryJoin();
+    void matchAtEveryPlace_data();
+    void matchAtEveryPlace();
     void longKeyword();
     void resetForgetsText();
+    void differentialRandom_data();
     void differentialRandom();
     void feed_data();
     void feed();
+    void feedDifferentialRandom_data();
     void feedDifferentialRandom();
 };
 
@@ -128,7 +173,7 @@ void tst_matcher::rule()
     QFETCH(bool, expected);
 
     const std::string t = bytes(text), k = bytes(keyword);
-    QCOMPARE(textmatch::referenceContains(t, k), expected);
+    QCOMPARE(referenceContains(t, k), expected);
     QCOMPARE(matchInPieces(t, k, { t.size() }), expected);
     QCOMPARE(matchInPieces(t, k, { 1 }), expected);
     QCOMPARE(matchInPieces(t, k, { 2, 3 }), expected);
@@ -147,11 +192,11 @@ void tst_matcher::charactersThatLowerToAscii()
         if (l >= 0x80)
             continue;
         ++seen;
-        const std::string keyword = "x" + std::string(1, char(l)) + "y";
-        const std::string text = "__X" + utf8Of(u) + "Y__";
+        const std::string keyword = joined({ "x", std::string(1, char(l)), "y" });
+        const std::string text = joined({ "__X", utf8Of(u), "Y__" });
         QVERIFY2(matchInPieces(text, keyword, { text.size() }), qPrintable(QString::number(u, 16)));
         QVERIFY(matchInPieces(text, keyword, { 3, 1 }));
-        QVERIFY(textmatch::referenceContains(text, keyword));
+        QVERIFY(referenceContains(text, keyword));
     }
     QVERIFY(seen >= 2); // U+0130 and U+212A at least
 }
@@ -169,8 +214,8 @@ void tst_matcher::matchAcrossEveryJoin()
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         { "xxxMAINxxx", "main" },
-        { "xx" + utf8(u"ÉTÉ"_s) + "xx", utf8(u"été"_s) },
-        { "xxMA" + utf8(u"İ"_s) + "Nxx", "main" },
+        { joined({ "xx", utf8(u"ÉTÉ"_s), "xx" }), utf8(u"été"_s) },
+        { joined({ "xxMA", utf8(u"İ"_s), "Nxx" }), "main" },
         { "ab\xFF\xFE"
           "cd",
           "B\xFF\xFE"
@@ -190,12 +235,52 @@ void tst_matcher::matchAcrossEveryJoin()
     }
 }
 
+// A match, or one byte short of it, at every place of a long piece: every lane of the vector
+// searches and the places after the last full vector.
+void tst_matcher::matchAtEveryPlace_data()
+{
+    QTest::addColumn<bool>("avx2");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("lead"); // at the start of the text, before any match
+
+    for (bool avx2 : kVectorWidths) {
+        const char *width = widthName(avx2);
+        QTest::addRow("%s, ASCII", width) << avx2 << u"nEEdle"_s << QString();
+        QTest::addRow("%s, one letter", width) << avx2 << u"q"_s << QString();
+        // A Kelvin sign in the text sends an ASCII keyword with a k to the exact scan, which
+        // skips to the three bytes a k can start with.
+        QTest::addRow("%s, ASCII after a Kelvin sign", width) << avx2 << u"kelp"_s << u"\u212A"_s;
+        QTest::addRow("%s, beyond ASCII", width) << avx2 << u"ÉtÉ"_s << QString();
+    }
+}
+
+void tst_matcher::matchAtEveryPlace()
+{
+    QFETCH(bool, avx2);
+    QFETCH(QString, keyword);
+    QFETCH(QString, lead);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
+    const std::string k = utf8(keyword), upper = utf8(keyword.toUpper()), before = utf8(lead);
+    const std::string filler = joined({ before, std::string(200, '.') });
+    for (std::size_t at = before.size(); at + upper.size() <= filler.size(); ++at) {
+        std::string text = filler;
+        text.replace(at, upper.size(), upper);
+        QVERIFY2(matchInPieces(text, k, { text.size() }), qPrintable(QString::number(at)));
+        text[at + upper.size() - 1] = '.';
+        QVERIFY2(!matchInPieces(text, k, { text.size() }), qPrintable(QString::number(at)));
+    }
+}
+
 void tst_matcher::longKeyword()
 {
     // Longer than any piece of the readers, ASCII and not.
     for (const QString &keyword : { u"ab"_s.repeated(6000), u"éb"_s.repeated(6000),
                                     u"éb"_s.repeated(1000), u"Ωx"_s.repeated(300) }) {
-        const std::string text = "zz" + utf8(keyword.toUpper()) + "zz";
+        const std::string text = joined({ "zz", utf8(keyword.toUpper()), "zz" });
         const std::string k = utf8(keyword);
         QVERIFY(matchInPieces(text, k, { 8192 }));
         QVERIFY(matchInPieces(text, k, { 100, 7 }));
@@ -223,7 +308,8 @@ void tst_matcher::resetForgetsText()
 namespace {
 
 // Pieces of text chosen to hit the rule's corners: ASCII letters of both cases (with i and k),
-// characters that lower to ASCII, accented letters, stray and cut UTF-8 bytes.
+// characters that lower to ASCII, accented letters, stray and cut UTF-8 bytes, the edges of the
+// decoder.
 const std::vector<std::string> &tokens()
 {
     static const std::vector<std::string> t = {
@@ -261,6 +347,14 @@ const std::vector<std::string> &tokens()
         "\xED\xA0\x80",
         "\xF0\x90",
         "\x1A",
+        // Either side of the edges of well-formed UTF-8: overlong forms, the last character
+        // before the surrogates, the last character of all and the first bytes past it.
+        "\xC0\x80",
+        "\xE0\x9F\xBF",
+        "\xED\x9F\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
     };
     return t;
 }
@@ -317,8 +411,19 @@ std::vector<std::size_t> randomPieces(std::mt19937 &rng)
 
 } // namespace
 
+void tst_matcher::differentialRandom_data()
+{
+    vectorWidths();
+}
+
 void tst_matcher::differentialRandom()
 {
+    QFETCH(bool, avx2);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
     std::mt19937 rng(20261222);
     // Mostly short texts, some long enough for the sixteen-byte scan.
     std::uniform_int_distribution<std::size_t> length(0, 60), longLength(60, 400);
@@ -327,7 +432,7 @@ void tst_matcher::differentialRandom()
         const std::string text = randomText(rng, round % 4 == 0 ? longLength(rng) : length(rng));
         const std::string keyword = randomKeyword(rng, text);
         const std::vector<std::size_t> pieces = randomPieces(rng);
-        const bool expected = textmatch::referenceContains(text, keyword);
+        const bool expected = referenceContains(text, keyword);
         positives += expected;
         const bool whole = matchInPieces(text, keyword, { text.size() + 1 });
         const bool split = matchInPieces(text, keyword, pieces);
@@ -355,22 +460,8 @@ void tst_matcher::feed_data()
     QTest::addColumn<bool>("mark");
     QTest::addColumn<int>("encoding");
 
-    auto le = [](const QString &s) {
-        QByteArray b("\xFF\xFE");
-        for (QChar c : s) {
-            b.append(char(c.unicode() & 0xFF));
-            b.append(char(c.unicode() >> 8));
-        }
-        return b;
-    };
-    auto be = [](const QString &s) {
-        QByteArray b("\xFE\xFF");
-        for (QChar c : s) {
-            b.append(char(c.unicode() >> 8));
-            b.append(char(c.unicode() & 0xFF));
-        }
-        return b;
-    };
+    auto le = [](const QString &s) { return utf16(s, true); };
+    auto be = [](const QString &s) { return utf16(s, false); };
     const int bytesEnc = int(Encoding::Bytes), u8 = int(Encoding::Utf8Bom),
               l16 = int(Encoding::Utf16LE), b16 = int(Encoding::Utf16BE);
 
@@ -403,6 +494,18 @@ void tst_matcher::feed_data()
         << le(u"a\u0000b"_s) << u"A B"_s << true << true << false << l16;
     QTest::newRow("UTF-16 surrogate pair")
         << le(u"x\U0001F600y"_s) << u"\U0001F600Y"_s << false << true << false << l16;
+    // Bytes that only start like a UTF-16 file match as they stand too; a byte 0x1A among them
+    // is no end-of-file mark, only the character U+001A is.
+    QTest::newRow("UTF-16 LE mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A") << u"MAIN"_s << false << true << false << l16;
+    QTest::newRow("UTF-16 BE mark before plain text")
+        << QByteArray("\xFE\xFFxx main xx") << u"main"_s << false << true << false << b16;
+    QTest::newRow("UTF-16 mark before plain text, NUL as space")
+        << QByteArray("\xFF\xFEx\0y\x1A", 6) << u"X Y"_s << true << true << false << l16;
+    QTest::newRow("UTF-16 mark before plain text, NUL kept")
+        << QByteArray("\xFF\xFEx\0y\x1A", 6) << u"X Y"_s << false << false << false << l16;
+    QTest::newRow("UTF-16 mark before plain text with U+001A")
+        << QByteArray("\xFF\xFExx main xx\x1A\0", 14) << u"main"_s << false << true << true << l16;
     QTest::newRow("mark alone") << QByteArray("\xFF\xFE") << QString() << false << false << false
                                 << l16;
     QTest::newRow("mark start only")
@@ -431,25 +534,35 @@ void tst_matcher::feed()
         QCOMPARE(f.eofMark(), mark);
         QCOMPARE(int(f.encoding()), encoding);
     }
-    bool referenceMark = false;
-    const std::string text = textmatch::referenceDecode(bytes(file), options, &referenceMark);
-    QCOMPARE(textmatch::referenceContains(text, utf8(keyword)), expected);
-    QCOMPARE(referenceMark, mark);
+    const testsupport::DecodedFile decoded = referenceDecode(bytes(file), options);
+    QCOMPARE(decoded.contains(utf8(keyword)), expected);
+    QCOMPARE(decoded.eofMark, mark);
+}
+
+void tst_matcher::feedDifferentialRandom_data()
+{
+    vectorWidths();
 }
 
 void tst_matcher::feedDifferentialRandom()
 {
+    QFETCH(bool, avx2);
+    const auto restore = useVectorWidth(avx2);
+    if (avx2 && !textmatch::usesAvx2())
+        QSKIP("The processor has no AVX2");
+    QCOMPARE(textmatch::usesAvx2(), avx2);
+
     std::mt19937 rng(1222);
     std::uniform_int_distribution<std::size_t> length(0, 40);
     std::uniform_int_distribution<int> markKind(0, 3), coin(0, 1);
     static const std::string marks[] = { "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF" };
     for (int round = 0; round < 5000; ++round) {
-        std::string file = marks[markKind(rng)] + randomText(rng, length(rng));
+        std::string file = joined({ marks[markKind(rng)], randomText(rng, length(rng)) });
         const std::string keyword = randomKeyword(rng, file.size() > 3 ? file.substr(3) : file);
         const FeedOptions options { coin(rng) == 1, coin(rng) == 1 };
-        bool mark = false;
-        const bool expected = textmatch::referenceContains(
-            textmatch::referenceDecode(file, options, &mark), keyword);
+        const testsupport::DecodedFile decoded = referenceDecode(file, options);
+        const bool expected = decoded.contains(keyword);
+        const bool mark = decoded.eofMark;
         const std::vector<std::size_t> pieces = randomPieces(rng);
         Matcher m(keyword);
         TextFeed f(m, options);

@@ -20,25 +20,33 @@ from gi.repository import Gio, GLib
 
 KEYWORD = "main"
 
-# Name -> (contents, found by a search for KEYWORD with the Binary read method).
+# Name, as the file system's bytes -> (contents, found by a search for KEYWORD reading binary
+# files by the Binary method).
 FIXTURES = {
     # Upper case on purpose: the match ignores letter case.
-    "notes.txt": (
+    b"notes.txt": (
         b"Meeting notes\n" + b"Nothing to see on this line.\n" * 40 + b"The MAIN point comes here.\n",
         True,
     ),
     # The keyword is in the name only, never in the contents.
-    "domain.txt": (b"Just some words that never say the word we look for.\n", False),
+    b"domain.txt": (b"Just some words that never say the word we look for.\n", False),
     # An end-of-file mark ends the text early; only a byte-wise read sees the keyword after it,
     # and the file spans two pieces of the byte-wise read.
-    "eofmark.dat": (
+    b"eofmark.dat": (
         b"header\x1a\x00\x00binary part: main\x00" + bytes(range(256)).replace(b"\x1a", b"") * 40,
         True,
     ),
     # Hidden files are listed like any other.
-    ".hidden.txt": (b"A hidden Main course.\n", True),
-    "empty.txt": (b"", False),
+    b".hidden.txt": (b"A hidden Main course.\n", True),
+    b"empty.txt": (b"", False),
+    # A name in Latin-1, which is not UTF-8: shown with a replacement character, found by its bytes.
+    b"caf\xe9 menu.txt": (b"Plat du jour: MAIN course.\n", True),
 }
+
+
+def shown(name):
+    """A name as the window shows it: bytes that are not UTF-8 become a replacement character."""
+    return name.decode("utf-8", "replace")
 
 # Hang guards only: every wait ends as soon as its condition holds.
 WAIT = 30.0
@@ -413,8 +421,8 @@ def scenario(program, work, out, config_home):
           "the keyword box has the focus at start")
     check_equal(rows(search_list), [], "the search list is empty at start")
     check_equal(rows(results), [], "the results list is empty at start")
-    shown = sorted(rows(file_list))
-    check_equal(shown, sorted(FIXTURES), "the file list shows the working directory's files")
+    check_equal(sorted(rows(file_list)), sorted(shown(n) for n in FIXTURES),
+                "the file list shows the working directory's files")
     conf = os.path.join(config_home, "Trawlix", "Trawlix.conf")
     check(not os.path.exists(conf), "nothing is written to the settings at start")
 
@@ -435,12 +443,13 @@ def scenario(program, work, out, config_home):
 
     # ">" removes the selected file, "<" adds it back at the end.
     victim = "domain.txt"
+    by_shown = {shown(n): n for n in FIXTURES}
     select_row(search_list, victim)
     check(settle(lambda: enabled(remove_one)), "selecting a listed file enables >")
     press(remove_one)
     without = [n for n in browser_order if n != victim]
     expect(lambda: rows(search_list), without, "> removes the selected file")
-    smaller = total - len(FIXTURES[victim][0])
+    smaller = total - len(FIXTURES[by_shown[victim]][0])
     expect(panel_lines, list_status(len(without), smaller), "the panel after >")
     select_row(file_list, victim)
     check(settle(lambda: enabled(add_one)), "selecting a file in the file list enables <")
@@ -449,31 +458,36 @@ def scenario(program, work, out, config_home):
     expect(lambda: rows(search_list), again, "< adds the selected file at the end")
     expect(panel_lines, list_status(len(again), total), "the panel after <")
 
-    # Options > Read Method...: Binary, Ok.
+    # Options > Read Method...: Ask, Ok.
     options_menu = find(main, pyatspi.ROLE_MENU_ITEM, "Options")
     press_without_waiting(find(options_menu, pyatspi.ROLE_MENU_ITEM, "Read Method..."))
     dialog = program.window(pyatspi.ROLE_DIALOG, "Read Method")
-    binary = find(dialog, pyatspi.ROLE_RADIO_BUTTON, "Binary")
+    ask = find(dialog, pyatspi.ROLE_RADIO_BUTTON, "Ask")
     check(has_state(find(dialog, pyatspi.ROLE_RADIO_BUTTON, "ASCII"), pyatspi.STATE_CHECKED),
           "the Read Method dialog opens on ASCII")
-    press(binary, "Toggle")
-    check(settle(lambda: has_state(binary, pyatspi.STATE_CHECKED)), "Binary can be chosen")
+    press(ask, "Toggle")
+    check(settle(lambda: has_state(ask, pyatspi.STATE_CHECKED)), "Ask can be chosen")
     press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Ok"))
     wait_for("the Read Method dialog to close",
              lambda: program.gone(pyatspi.ROLE_DIALOG, "Read Method"))
     settings = configparser.RawConfigParser()
     settings.optionxform = str
     settings.read(conf)
-    check_equal(settings.get("Options", "Read%20Method", fallback=None), "1",
-                f"Ok writes Read Method=1 under [Options] of {conf}")
+    check_equal(settings.get("Options", "Read%20Method", fallback=None), "2",
+                f"Ok writes Read Method=2 under [Options] of {conf}")
     expect(panel_lines, list_status(len(again), total),
            "the panel shows the list again after the dialog")
 
-    # The search.
+    # The search. The binary file's question holds the run: the button reads Stop meanwhile, to
+    # a screen reader too; Yes reads the file by the Binary method.
     screenshot(os.path.join(out, "trawlix-before-search.png"), main)
-    press(search)
+    press_without_waiting(search)
+    question = program.window(pyatspi.ROLE_ALERT, "Trawlix")
+    check_equal(name_of(search), "Stop", "during the run a screen reader reads the button as Stop")
+    screenshot(os.path.join(out, "trawlix-question.png"))
+    press(find(question, pyatspi.ROLE_PUSH_BUTTON, "Yes"))
     done = settle(lambda: panel_lines()[0] == "Search completed!!", SEARCH_WAIT)
-    expected = [os.path.join(work, name) for name in again if FIXTURES[name][1]]
+    expected = [os.path.join(work, name) for name in again if FIXTURES[by_shown[name]][1]]
     lines = panel_lines()
     check(done, "the search ends", f"the panel reads {lines!r}")
     check_equal(lines, ["Search completed!!", "", "Files searched:",
@@ -515,10 +529,11 @@ def scenario(program, work, out, config_home):
     check_equal(status_code, 0, "closing the window ends the program with status 0")
 
     # The searched files are only read.
-    check_equal(sorted(os.listdir(work)), sorted(FIXTURES), "the working directory is unchanged")
+    check_equal(sorted(os.listdir(os.fsencode(work))), sorted(FIXTURES),
+                "the working directory is unchanged")
     for name, (contents, _) in FIXTURES.items():
-        with open(os.path.join(work, name), "rb") as f:
-            check(f.read() == contents, f"{name} is unchanged")
+        with open(os.path.join(os.fsencode(work), name), "rb") as f:
+            check(f.read() == contents, f"{shown(name)} is unchanged")
 
 
 # A folder given at start, as a file manager's "Open With" gives it: it goes the way of a folder
@@ -616,7 +631,7 @@ def main():
 
     work = os.path.realpath(args.work)
     for name, (contents, _) in FIXTURES.items():
-        with open(os.path.join(work, name), "wb") as f:
+        with open(os.path.join(os.fsencode(work), name), "wb") as f:
             f.write(contents)
     os.makedirs(args.out, exist_ok=True)
     log_path = os.path.join(args.out, "trawlix.log")

@@ -38,6 +38,10 @@ public:
         return std::make_unique<FaultyFile>(std::move(file), mFaults);
     }
     std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
+    std::optional<host::FileIdentity> identity(const QByteArray &path) override
+    {
+        return mFiles->identity(path);
+    }
 
     int opens() const { return mOpens; }
 
@@ -50,6 +54,7 @@ private:
             , mFaults(faults)
         { }
         std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
+        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
         std::int64_t length() const override { return mFile->length(); }
         host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
         {

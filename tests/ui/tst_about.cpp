@@ -371,10 +371,9 @@ void tst_about::links()
     const host::ScriptedHost::ShellCall &call = s.scripted.shellCalls[0];
     QCOMPARE(call.window, s.about.get());
     QCOMPARE(call.operation, u"Open"_s);
-    QCOMPARE(call.file,
-             mail ? u"MailTo:trawlix@example.org"_s : u"https://www.example.org/trawlix"_s);
-    QCOMPARE(call.parameters, QString());
-    QCOMPARE(call.directory, QString());
+    QCOMPARE(call.file, mail ? "MailTo:trawlix@example.org" : "https://www.example.org/trawlix");
+    QCOMPARE(call.parameters, QByteArray());
+    QCOMPARE(call.directory, QByteArray());
     QCOMPARE(call.showCmd, 1);
     if (report.isNull()) {
         QCOMPARE(s.scripted.boxes.size(), 0);

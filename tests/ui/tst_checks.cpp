@@ -1,3 +1,4 @@
+#include "Encoders.h"
 #include "Fonts.h"
 #include "Pointer.h"
 #include "WindowFixture.h"
@@ -20,6 +21,7 @@ using codeMain::gFilesSearched;
 using codeMain::gReadMethod;
 using codeMain::gSearching;
 using codeMain::gSkip;
+using testsupport::utf16;
 
 namespace {
 
@@ -108,17 +110,6 @@ QByteArray placed(QByteArray bytes, int offset, const QByteArray &what)
     return bytes;
 }
 
-QByteArray utf16(const QString &text, bool littleEndian)
-{
-    QByteArray b = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        b.append(littleEndian ? lo : hi);
-        b.append(littleEndian ? hi : lo);
-    }
-    return b;
-}
-
 QString errorText(const QString &path, const char *code, const char *what)
 {
     return path % u"\n\n"_s % QLatin1String(code) % u":\n"_s % QLatin1String(what);
@@ -186,6 +177,8 @@ void tst_checks::asciiMatch_data()
     // U+041A is 1A 04 in little-endian order: a byte 0x1A that is no end-of-file mark.
     QTest::newRow("UTF-16 code unit holding 0x1A")
         << utf16(u"КОТ main"_s, true) << u"кот"_s << true;
+    QTest::newRow("UTF-16 mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A") << u"main"_s << true;
     QTest::newRow("empty keyword") << QByteArray("x") << QString() << true;
 }
 
@@ -231,6 +224,8 @@ void tst_checks::binaryMatch_data()
     QTest::newRow("long UTF-16 across pieces")
         << utf16(u"\u001A"_s + QString(9000, u'x') + u"Été"_s + QString(9000, u'y'), true)
         << u"été"_s << true;
+    QTest::newRow("UTF-16 mark before plain text")
+        << QByteArray("\xFF\xFExx main xx\x1A\0", 14) << u"main"_s << true;
 }
 
 void tst_checks::binaryMatch()

@@ -327,9 +327,9 @@ void tst_conveniences::resultMenu()
         const Call &call = s.host.shellCalls[0];
         QCOMPARE(call.window, s.win.get());
         QCOMPARE(call.operation, u"Open"_s);
-        QCOMPARE(call.file, file);
-        QCOMPARE(call.parameters, parameters);
-        QCOMPARE(call.directory, u"/work/sub"_s);
+        QCOMPARE(call.file, QFile::encodeName(file));
+        QCOMPARE(call.parameters, QFile::encodeName(parameters));
+        QCOMPARE(call.directory, QByteArray("/work/sub"));
         QCOMPARE(call.showCmd, host::SW_SHOWNORMAL);
     }
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);

@@ -5,6 +5,7 @@
 #include "codeMain.h"
 #include "frmMain.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -51,9 +52,9 @@ void compareCall(const Call &call, QWidget *window, const QString &file, const Q
 {
     QCOMPARE(call.window, window);
     QCOMPARE(call.operation, u"Open"_s);
-    QCOMPARE(call.file, file);
-    QCOMPARE(call.parameters, parameters);
-    QCOMPARE(call.directory, directory);
+    QCOMPARE(call.file, QFile::encodeName(file));
+    QCOMPARE(call.parameters, QFile::encodeName(parameters));
+    QCOMPARE(call.directory, QFile::encodeName(directory));
     QCOMPARE(call.showCmd, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <climits>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -186,6 +187,9 @@ private Q_SLOTS:
     void documentWithoutHandler();
     void documentTypeNeedsNoTypeTool_data();
     void documentTypeNeedsNoTypeTool();
+    void openerFailuresAreReported_data();
+    void openerFailuresAreReported();
+    void resultOpensByItsBytes();
     void addressWithoutHandler();
     void documentThroughOpener();
     void addressThroughOpener();
@@ -482,6 +486,79 @@ void tst_shell::documentTypeNeedsNoTypeTool()
              42);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
     QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+}
+
+void tst_shell::openerFailuresAreReported_data()
+{
+    QTest::addColumn<QByteArray>("opener"); // what the desktop's opener does
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("opened") << QByteArray("exit 0") << 42;
+    QTest::newRow("no such file") << QByteArray("exit 2") << 2;
+    QTest::newRow("no tool to open it") << QByteArray("exit 3") << 31;
+    // As on a machine whose only text handler needs a terminal it does not have.
+    QTest::newRow("the handler failed")
+        << QByteArray("echo 'x-terminal-emulator: not found' >&2; exit 4") << 31;
+    QTest::newRow("still running: started") << QByteArray("sleep 5") << 42;
+}
+
+// The opener is waited for a moment, so that a failure it meets at once is told.
+void tst_shell::openerFailuresAreReported()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(int, code);
+
+    FakeDesktop desktop;
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"bin"_s));
+    QVERIFY(
+        writeFile(desktop.root.filePath(u"bin/xdg-open"_s), "#!/bin/sh\n" + opener + "\n", true));
+    desktop.environment.set(
+        "PATH", QFile::encodeName(desktop.root.filePath(u"bin"_s)) + ':' + qgetenv("PATH"));
+    QVERIFY(desktop.registerHandler(u"text/plain"_s, u"/bin/true"_s));
+    const QString document = desktop.root.filePath(u"notes.txt"_s);
+    QVERIFY(writeFile(document, "notes\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
+                           host::SW_SHOWNORMAL),
+             code);
+}
+
+// A result whose name is not UTF-8 goes to the opener as the very bytes the search read.
+void tst_shell::resultOpensByItsBytes()
+{
+    FakeDesktop desktop;
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"bin"_s));
+    const QString record = desktop.root.filePath(u"opened.txt"_s);
+    QVERIFY(writeFile(desktop.root.filePath(u"bin/xdg-open"_s), recorderScript(record), true));
+    desktop.environment.set(
+        "PATH", QFile::encodeName(desktop.root.filePath(u"bin"_s)) + ':' + qgetenv("PATH"));
+    QVERIFY(desktop.registerHandler(u"text/plain"_s, u"/bin/true"_s));
+    const QByteArray document = QFile::encodeName(desktop.root.path()) + "/caf\xE9.txt";
+    {
+        QFile file;
+        const int fd = ::open(document.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write("notes\n");
+    }
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gSearching = true;
+    win.SearchAscii(document); // an empty keyword: every file that holds something matches
+    codeMain::gSearching = false;
+    QCOMPARE(win.lResults->count(), 1);
+    QCOMPARE(win.lResults->item(0)->text(), QFile::decodeName(document));
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+    QVERIFY(shell.scripted.boxes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QFile opened(record);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll().split('\n').value(1), '[' + document + ']');
 }
 
 void tst_shell::addressWithoutHandler()

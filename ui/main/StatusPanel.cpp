@@ -102,8 +102,19 @@ void StatusPanel::Print(const QString &text)
 
 void StatusPanel::Print(std::int64_t number)
 {
+    Print(numberItem(number));
+}
+
+QString StatusPanel::numberItem(std::int64_t number)
+{
     const QString digits = QString::number(number < 0 ? -number : number);
-    Print((number < 0 ? u"-"_s : u" "_s) % digits % u' ');
+    return (number < 0 ? u"-"_s : u" "_s) % digits % u' ';
+}
+
+void StatusPanel::setLines(const QStringList &lines)
+{
+    mLines = lines;
+    changed();
 }
 
 void StatusPanel::changed()

@@ -20,6 +20,10 @@ public:
     void Print(const QString &text = QString());
     // A number item: a space (a minus sign when negative), the digits and a space.
     void Print(std::int64_t number);
+    // A whole display at once: the panel cleared and these lines written.
+    void setLines(const QStringList &lines);
+    // A number as Print writes it.
+    static QString numberItem(std::int64_t number);
 
     const QStringList &lines() const { return mLines; }
 

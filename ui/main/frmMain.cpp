@@ -4,6 +4,7 @@
 #include "DefaultEditor.h"
 #include "Fonts.h"
 #include "Host.h"
+#include "RunDisplay.h"
 #include "StatusPanel.h"
 #include "Twips.h"
 #include "codeMain.h"
@@ -180,6 +181,8 @@ void frmMain::createControls()
     for (QWidget *disabled :
          std::initializer_list<QWidget *> { btnAdd1, btnRem1, btnSearch, btnSkip, btnEdit })
         disabled->setEnabled(false);
+    mDisplay = std::make_unique<RunDisplay>(
+        RunDisplay::Controls { this, lTotal, lCur, btnSkip, pStatus, lResults });
 
     const std::initializer_list<QWidget *> focusOrder
         = { txtKeyword, dList,     pList,   fList,    btnAdd1, btnAddA, btnRem1, btnRemA,

@@ -22,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QStringListModel;
 class DirListBox;
+class RunDisplay;
 class DriveListBox;
 class FileListBox;
 class StatusPanel;
@@ -113,6 +114,9 @@ public:
     void lResults_Click();
     void btnEdit_Click();
 
+    // How many workers check the files of a run ahead of it: at least one; every core by default.
+    void setWorkers(int workers);
+
     // What users of such tools expect besides: whole folders and drops into the search list, the
     // command line, keys, a result's menu, the keywords searched last.
     QMenu *mnuFolders; // the directory list's menu
@@ -159,9 +163,13 @@ private:
     const core::Keyword &keyword() const override { return mKeyword; }
     void runStarting() override;
     void showTotal(const QString &percentage) override;
+    void idle() override;
 
     bool mShown = false;
     core::Keyword mKeyword; // the text of the keyword box
+    std::unique_ptr<RunDisplay> mDisplay;
+    core::SearchRun *mRun = nullptr; // the run under way, the innermost when runs nest
+    int mWorkers = core::allCores();
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
     QStringListModel *mHistoryShown; // what the keyword box offers of them

@@ -1,16 +1,14 @@
 // The window's side of the file checks: entry points into the engine, and what it reports.
 #include "frmMain.h"
 
-#include "Browser.h"
 #include "Host.h"
 #include "Pointer.h"
+#include "RunDisplay.h"
 #include "Twips.h"
 #include "codeCommon.h"
 #include "codeMain.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -43,8 +41,7 @@ void frmMain::SearchBinary(const QByteArray &FullPath)
 
 void frmMain::AddResult(const QByteArray &FullPath)
 {
-    auto *row = new QListWidgetItem(QFile::decodeName(FullPath), lResults);
-    row->setData(kNativePathRole, FullPath);
+    mDisplay->addResult(FullPath);
 }
 
 void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
@@ -52,10 +49,10 @@ void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
     if (Length <= 0)
         return;
     const QString p = codeCommon::Percentage(Position, Length);
-    const QString caption = lCur->text();
+    const QString caption = mDisplay->current();
     const int shown = caption.mid(1, caption.size() - 3).toInt();
     if (p.toInt() > shown)
-        setAutoSizeCaption(lCur, u'(' % p % u"%)"_s);
+        mDisplay->setCurrent(u'(' % p % u"%)"_s);
 }
 
 void frmMain::btnSkip_Click()
@@ -65,17 +62,19 @@ void frmMain::btnSkip_Click()
 
 void frmMain::problem(const QByteArray &path, host::FileProblem problem)
 {
+    mDisplay->flush();
     MessageBox(core::problemMessage(QFile::decodeName(path), problem),
                host::MB_ICONERROR | host::MB_OK, u"Error"_s);
 }
 
 void frmMain::busy(bool busy)
 {
-    SetMousePointer(this, busy ? host::kPointerBusy : host::kPointerDefault);
+    mDisplay->setPointer(busy ? host::kPointerBusy : host::kPointerDefault);
 }
 
 core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
 {
+    mDisplay->flush();
     const int answer = MessageBox(u"This file can only be searched with the binary method:\n\n"_s
                                       % codeCommon::GetFileName(QFile::decodeName(path))
                                       % u"\n\nDo you want to a binary search?"_s,
@@ -93,12 +92,12 @@ core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
 
 void frmMain::binaryStarting()
 {
-    setAutoSizeCaption(lCur, u"(0%)"_s);
+    mDisplay->setCurrent(u"(0%)"_s);
 }
 
 core::CheckSink::Go frmMain::nextPiece()
 {
-    btnSkip->setEnabled(true);
+    mDisplay->setSkip(true);
     if (!gSearching)
         return Go::Stop;
     if (gSkip) {
@@ -110,17 +109,28 @@ core::CheckSink::Go frmMain::nextPiece()
 
 void frmMain::restRead()
 {
-    setAutoSizeCaption(lCur, u"(100%)"_s);
+    mDisplay->setCurrent(u"(100%)"_s);
 }
 
 void frmMain::binaryEnded()
 {
     gSkip = false;
-    btnSkip->setEnabled(false);
-    setAutoSizeCaption(lCur, u"(0%)"_s);
+    mDisplay->setSkip(false);
+    mDisplay->setCurrent(u"(0%)"_s);
 }
 
 void frmMain::yield()
 {
+    if (!host::current().yieldDue())
+        return;
+    mDisplay->flush();
+    PumpEvents();
+}
+
+void frmMain::idle()
+{
+    if (!host::current().waitYieldDue())
+        return;
+    mDisplay->flush();
     PumpEvents();
 }

@@ -1,11 +1,13 @@
 #include "frmMain.h"
 
+#include "Browser.h"
+#include "Directory.h"
 #include "Host.h"
 #include "ShellError.h"
 #include "codeCommon.h"
 #include "codeMain.h"
 
-#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -15,13 +17,12 @@ using namespace codeMain;
 
 namespace {
 
-// The result's directory, where the opened program starts; a file in the root keeps the root.
-QString resultDirectory(const QString &result)
+// A result's full path as the file system names it; a row put there by other means than a
+// search holds only its text.
+QByteArray resultPath(const QListWidgetItem *row)
 {
-    const QString directory = codeCommon::GetDirectory(result);
-    if (directory.isEmpty() && result.startsWith(QDir::separator()))
-        return QString(QDir::separator());
-    return directory;
+    const QVariant native = row->data(kNativePathRole);
+    return native.isValid() ? native.toByteArray() : QFile::encodeName(row->text());
 }
 
 } // namespace
@@ -37,19 +38,20 @@ void frmMain::btnEdit_Click()
     const QList<QListWidgetItem *> selected = lResults->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString result = selected.front()->text();
-    const QString directory = resultDirectory(result);
+    const QByteArray result = resultPath(selected.front());
+    // Where the opened program starts; a file in the root keeps the root.
+    const QByteArray directory = host::parentDirectory(result);
 
     const auto openByType = [&] {
         const int code
-            = ShellExecuteA(this, u"Open"_s, result, QString(), directory, host::SW_SHOWNORMAL);
+            = ShellExecuteA(this, u"Open"_s, result, QByteArray(), directory, host::SW_SHOWNORMAL);
         codeCommon::ShowShellError(code);
     };
     // The editor goes by its path as stored, so that one chosen outside the search path
     // starts; the result is its one argument.
     const auto openWithEditor = [&] {
-        const int code
-            = ShellExecuteA(this, u"Open"_s, gEditorPath, result, directory, host::SW_SHOWNORMAL);
+        const int code = ShellExecuteA(this, u"Open"_s, QFile::encodeName(gEditorPath), result,
+                                       directory, host::SW_SHOWNORMAL);
         codeCommon::ShowShellError(code);
     };
 
@@ -115,9 +117,9 @@ void frmMain::mnuResult_Click(int index)
     case 1:
         if (const QList<QListWidgetItem *> selected = lResults->selectedItems();
             !selected.isEmpty()) {
-            const QString folder = resultDirectory(selected.front()->text());
+            const QByteArray folder = host::parentDirectory(resultPath(selected.front()));
             codeCommon::ShowShellError(
-                ShellExecuteA(this, u"Open"_s, folder, QString(), folder, host::SW_SHOWNORMAL));
+                ShellExecuteA(this, u"Open"_s, folder, QByteArray(), folder, host::SW_SHOWNORMAL));
         }
         break;
     case 2:

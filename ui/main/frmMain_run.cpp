@@ -1,11 +1,13 @@
 // The window's side of a search run: the Search button, and the displays the run asks for.
 #include "frmMain.h"
 
+#include "RunDisplay.h"
 #include "StatusPanel.h"
 #include "Twips.h"
 #include "codeCommon.h"
 #include "codeMain.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,9 +18,12 @@ using namespace codeMain;
 void frmMain::btnSearch_Click()
 {
     if (gSearching) {
-        // Stop: the run, waiting in a yield, sees the flag at its next look.
+        // Stop: the run, waiting in a yield, sees the flag at its next look; its workers stop
+        // at once.
         gSearching = false;
         setCaption(btnSearch, u"&Search"_s);
+        if (mRun)
+            mRun->stop();
         return;
     }
     gSearching = true;
@@ -30,42 +35,46 @@ void frmMain::btnSearch_Click()
 
 void frmMain::RunSearch()
 {
-    core::SearchRun(gFiles, *this).run();
+    mDisplay->runBegins();
+    core::SearchRun run(gFiles, *this, mWorkers);
+    core::SearchRun *outer = std::exchange(mRun, &run);
+    run.run();
+    mRun = outer;
+    mDisplay->runEnds();
+}
+
+void frmMain::setWorkers(int workers)
+{
+    mWorkers = std::max(1, workers);
 }
 
 void frmMain::runStarting()
 {
-    setAutoSizeCaption(lTotal, u"Total: 0%"_s);
-    setAutoSizeCaption(lCur, u"(0%)"_s);
-    lResults->clear();
+    mDisplay->setTotal(u"Total: 0%"_s);
+    mDisplay->setCurrent(u"(0%)"_s);
+    mDisplay->clearResults();
     btnEdit->setEnabled(false);
 }
 
 void frmMain::showTotal(const QString &percentage)
 {
-    setAutoSizeCaption(lTotal, u"Total: "_s % percentage % u'%');
+    mDisplay->setTotal(u"Total: "_s % percentage % u'%');
 }
 
 void frmMain::ShowSearchStatus(int Index)
 {
     if (Index < 1 || Index > gFiles.count())
         return;
-    pStatus->Cls();
-    pStatus->Print(u"Currently searching:"_s);
-    pStatus->Print(QFile::decodeName(gFiles[Index].Name));
-    pStatus->Print();
-    pStatus->Print(u"Matches found:"_s);
-    pStatus->Print(codeCommon::Format(std::int64_t(lResults->count()), u"# ##0"_s));
+    mDisplay->setPanel({ u"Currently searching:"_s, QFile::decodeName(gFiles[Index].Name),
+                         QString(), u"Matches found:"_s,
+                         codeCommon::Format(std::int64_t(mDisplay->resultCount()), u"# ##0"_s) });
 }
 
 void frmMain::ShowSearchDone(int Count)
 {
-    pStatus->Cls();
-    pStatus->Print(u"Search completed!!"_s);
-    pStatus->Print();
-    pStatus->Print(u"Files searched:"_s);
-    pStatus->Print(QString::number(Count) % u" of "_s % QString::number(gFiles.count()));
-    pStatus->Print(u"Matches found:"_s);
-    pStatus->Print(std::int64_t(lResults->count()));
-    setAutoSizeCaption(lTotal, u"Total: 100%"_s);
+    mDisplay->setPanel({ u"Search completed!!"_s, QString(), u"Files searched:"_s,
+                         QString::number(Count) % u" of "_s % QString::number(gFiles.count()),
+                         u"Matches found:"_s,
+                         StatusPanel::numberItem(std::int64_t(mDisplay->resultCount())) });
+    mDisplay->setTotal(u"Total: 100%"_s);
 }

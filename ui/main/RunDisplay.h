@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QWidget;
+class StatusPanel;
+
+// What a search run shows: the progress labels, the Skip button, the status panel, the results
+// and the pointer. Outside a run each change is put on the window at once. While a run goes,
+// changes are kept and put on the window at the run's pauses that handle events, and at its
+// end: a run pauses after every file, far more often than a screen shows a frame, and the
+// window then costs far less than the files.
+class RunDisplay
+{
+public:
+    struct Controls
+    {
+        QWidget *window;
+        QLabel *total;
+        QLabel *current;
+        QPushButton *skip;
+        StatusPanel *panel;
+        QListWidget *results;
+    };
+
+    explicit RunDisplay(Controls controls);
+
+    // A run begins or ends; runs may nest.
+    void runBegins();
+    void runEnds();
+
+    void setTotal(const QString &caption);
+    void setCurrent(const QString &caption);
+    // The caption of the per-file label, as it will be shown.
+    QString current() const;
+    void setSkip(bool enabled);
+    void setPointer(int pointer);
+    void setPanel(const QStringList &lines);
+    void addResult(const QByteArray &fullPath);
+    void clearResults();
+    // The results, with those yet to be shown.
+    int resultCount() const;
+
+    // Puts what was kept on the window.
+    void flush();
+
+private:
+    bool kept() const { return mRuns > 0; }
+
+    Controls mControls;
+    int mRuns = 0;
+    std::optional<QString> mTotal;
+    std::optional<QString> mCurrent;
+    std::optional<bool> mSkip;
+    std::optional<int> mPointer;
+    std::optional<QStringList> mPanel;
+    QList<QByteArray> mResults;
+};
