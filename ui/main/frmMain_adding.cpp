@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How long the adding goes on between two pumps: a frame of the screen.
+constexpr qint64 kFrameMs = 16;
+
 // Notes Esc pressed anywhere in the program while it lives; the key goes no further.
 class EscapeWatch : public QObject
 {
@@ -75,7 +78,7 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
     EscapeWatch escape;
     QElapsedTimer sincePump;
     const auto keepGoing = [&] {
-        if (!sincePump.isValid() || sincePump.elapsed() >= 16) {
+        if (!sincePump.isValid() || sincePump.elapsed() >= kFrameMs) {
             PumpEvents();
             sincePump.start();
         }
