@@ -1,17 +1,24 @@
+#include "CommandLine.h"
 #include "DesktopHost.h"
 #include "Fonts.h"
+#include "codeCommon.h"
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(u"Trawlix"_s);
     QApplication::setOrganizationName(u"Trawlix"_s);
+    QApplication::setApplicationVersion(codeCommon::GetVersion());
+    answerHelpOrVersion(argc, argv);
+
+    QApplication app(argc, argv);
     QApplication::setDesktopFileName(u"io.github.trawlix.Trawlix"_s);
+    const StartRequest request = readCommandLine(argc, argv);
     registerFontSubstitutes();
 
     host::DesktopHost desktop;
@@ -19,5 +26,8 @@ int main(int argc, char *argv[])
 
     frmMain window;
     window.show();
+    // Once the window is up, so that the adding shows and its messages have an owner.
+    QTimer::singleShot(0, &window,
+                       [&window, &request] { window.StartWith(request.keyword, request.paths); });
     return app.exec();
 }

@@ -11,8 +11,11 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ int usage()
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
+    say(u"       trawlix-bench-window drop DIR [--make N]"_s);
     return 2;
 }
 
@@ -165,6 +169,99 @@ int addAll(const QString &directory)
     return codeMain::gFiles.count() == window.fList->count() ? 0 : 1;
 }
 
+// A tree of count empty files below root: folders of 1,000 files, ten such folders to a parent.
+// Made once; a tree that already holds them, as a mark beside it says, is used as it is.
+bool makeTree(const QString &root, int count)
+{
+    const QString done = root + u".complete-"_s + QString::number(count);
+    if (QFile::exists(done))
+        return true;
+    if (QDir(root).exists() && !QDir(root).removeRecursively())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root % u"/d"_s % QString::number(i / 10000) % u"/e"_s
+            % QString::number(i / 1000 % 10);
+        if (i % 1000 == 0 && !QDir().mkpath(folder))
+            return false;
+        QFile file(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    QFile mark(done);
+    return mark.open(QIODevice::WriteOnly);
+}
+
+// Counts the paints of the search list while the tree is added: the window keeps painting.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+int drop(const QString &directory)
+{
+    QTemporaryDir settings;
+    useScratchSettings(settings);
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    frmMain window;
+    showAndWait(window);
+    dismissBoxes(&window);
+
+    QMimeData data;
+    data.setData(u"text/uri-list"_s,
+                 "file://"
+                     + QFile::encodeName(QDir(directory).absolutePath()).toPercentEncoding("/")
+                     + "\r\n");
+    QWidget *target = window.lFiles->viewport();
+    const QPoint at = target->rect().center();
+    PaintCounter counter;
+    window.lFiles->viewport()->installEventFilter(&counter);
+    const long baseline = peakKiB();
+
+    QElapsedTimer timer;
+    timer.start();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    // The adding runs from the event loop once the drop has ended.
+    QCoreApplication::processEvents();
+    const double elapsed = seconds(timer);
+
+    sayFigure("elapsed", elapsed, "s");
+    sayCount("listed", codeMain::gFiles.count(), "files");
+    sayCount("rows", window.lFiles->count(), "files");
+    sayCount("list-paints", counter.paints, "paints");
+    sayCount("baseline-memory", baseline, "KiB");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return dropped.isAccepted() && codeMain::gFiles.count() > 0 ? 0 : 1;
+}
+
+int dropCommand(QStringList args)
+{
+    if (args.size() == 3 && args[1] == u"--make"_s) {
+        bool ok = false;
+        const int count = args[2].toInt(&ok);
+        if (!ok || count <= 0)
+            return usage();
+        if (!makeTree(args[0], count)) {
+            say(u"could not make the tree in "_s % args[0]);
+            return 1;
+        }
+        args.resize(1);
+    }
+    return args.size() == 1 ? drop(args[0]) : usage();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -185,5 +282,7 @@ int main(int argc, char *argv[])
         return search(args);
     if (command == u"add-all"_s && args.size() == 1)
         return addAll(args[0]);
+    if (command == u"drop"_s && !args.isEmpty())
+        return dropCommand(args);
     return usage();
 }

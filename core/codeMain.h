@@ -20,6 +20,8 @@ inline const QString kSettingsSection = QStringLiteral("Options");
 inline const QString kReadMethodKey = QStringLiteral("Read Method");
 inline const QString kEditorTypeKey = QStringLiteral("Editor Type");
 inline const QString kFileEditorKey = QStringLiteral("FileEditor");
+// The keywords searched last: keys "1", "2", ... newest first, in a section of their own.
+inline const QString kHistorySection = QStringLiteral("History");
 
 inline FileList gFiles; // the search list
 inline QString gEditorPath; // the editor program, as typed or browsed

@@ -24,6 +24,10 @@ struct DirectoryEntry
 // nothing when the directory cannot be read.
 std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &directory);
 
+// What path names, by the rule of readDirectory's kinds; nothing when there is nothing there or
+// it cannot be looked at.
+std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path);
+
 // Puts entries in the order the browser shows them: by name, letter case ignored, then by the
 // names' bytes.
 void sortByName(std::vector<DirectoryEntry> &entries);

@@ -26,6 +26,16 @@ Kind kindOf(const struct stat &info)
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
+// A link is known by its target; a link to nothing is Other.
+Kind kindOfLink(int directory, const char *name)
+{
+    struct stat info;
+    if (::fstatat(directory, name, &info, 0) != 0)
+        return Kind::Other;
+    const Kind target = kindOf(info);
+    return target == Kind::Directory ? Kind::LinkToDirectory : target;
+}
+
 // From the entry's own type where the file system gives it, else from the inode; a link is
 // known by its target.
 Kind kindAt(int directory, const dirent &entry)
@@ -46,12 +56,7 @@ Kind kindAt(int directory, const dirent &entry)
     struct stat info;
     if (::fstatat(directory, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return Kind::Other;
-    if (!S_ISLNK(info.st_mode))
-        return kindOf(info);
-    if (::fstatat(directory, entry.d_name, &info, 0) != 0)
-        return Kind::Other;
-    const Kind target = kindOf(info);
-    return target == Kind::Directory ? Kind::LinkToDirectory : target;
+    return S_ISLNK(info.st_mode) ? kindOfLink(directory, entry.d_name) : kindOf(info);
 }
 
 } // namespace
@@ -76,6 +81,14 @@ std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &direc
         entries.push_back({ QByteArray(name), kindAt(fd, *entry) });
     }
     return entries;
+}
+
+std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path)
+{
+    struct stat info;
+    if (path.isEmpty() || ::lstat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return S_ISLNK(info.st_mode) ? kindOfLink(AT_FDCWD, path.constData()) : kindOf(info);
 }
 
 void sortByName(std::vector<DirectoryEntry> &entries)

@@ -339,9 +339,9 @@ def list_status(count, total_bytes):
 
 
 class Trawlix:
-    def __init__(self, exe, work, log_path):
+    def __init__(self, exe, work, log_path, arguments=()):
         self.log = open(log_path, "w")
-        self.process = subprocess.Popen([exe], cwd=work, stdout=self.log,
+        self.process = subprocess.Popen([exe, *arguments], cwd=work, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         print(f"started {exe} (pid {self.process.pid}) in {work}", flush=True)
         self.app = wait_for("Trawlix on the accessibility bus", self._find_app)
@@ -536,6 +536,92 @@ def scenario(program, work, out, config_home):
             check(f.read() == contents, f"{shown(name)} is unchanged")
 
 
+# A folder given at start, as a file manager's "Open With" gives it: it goes the way of a folder
+# dropped on the search list. Name -> (contents, found by a search for KEYWORD).
+TREE = {
+    "plan.txt": (b"The main plan.\n", True),
+    ".hidden.txt": (b"Nothing here.\n", False),
+    "sub/deeper.txt": (b"Deep down, MAIN again.\n", True),
+    "sub/more/last.txt": (b"no\n", False),
+}
+
+
+def register_opener(record):
+    """Makes a recording script the desktop's application for plain text (xdg-open finds it
+    through the throw-away home's mimeapps.list) and returns nothing; record gets its argument."""
+    data = os.environ["XDG_DATA_HOME"]
+    script = os.path.join(data, "record-open.sh")
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    with open(script, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > '{record}.part' && mv '{record}.part' '{record}'\n")
+    os.chmod(script, 0o755)
+    with open(os.path.join(data, "applications", "record-open.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Record\n"
+                f"Exec={script} %f\nMimeType=text/plain;\n")
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/plain=record-open.desktop\n")
+
+
+def double_click(acc):
+    """A real double click of the left button on the middle of acc."""
+    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
+                    "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+
+
+def started_with_a_folder(program, tree, out, config_home, record):
+    main = program.window(pyatspi.ROLE_FRAME, "Trawlix")
+    keyword = find(main, pyatspi.ROLE_TEXT, "String to search for")
+    search_list = find(main, pyatspi.ROLE_LIST, "Files that will be searched")
+    results = find(main, pyatspi.ROLE_LIST, "Keywords found in these files")
+    search = find(main, pyatspi.ROLE_PUSH_BUTTON, "Search")
+    status_frame = find(main, pyatspi.ROLE_PANEL, "Status")
+
+    def panel_lines():
+        labels = [a for a in descendants(status_frame) if a.getRole() != pyatspi.ROLE_PANEL]
+        return name_of(labels[0]).split("\n") if labels else []
+
+    # A folder's own files first, hidden ones too, then its subfolders', depth first.
+    order = [".hidden.txt", "plan.txt", "sub/deeper.txt", "sub/more/last.txt"]
+    expect(lambda: rows(search_list), [os.path.basename(p) for p in order],
+           "a folder given at start lists every file below it, folder by folder")
+    expect(panel_lines, list_status(len(TREE), sum(len(c) for c, _ in TREE.values())),
+           "the panel after the folder was added")
+    check_equal(text_of(keyword), KEYWORD, "-k fills the keyword box")
+    check(settle(lambda: enabled(search)), "Search is enabled after the folder was added")
+
+    press(search)
+    check(settle(lambda: panel_lines()[:1] == ["Search completed!!"], SEARCH_WAIT),
+          "the search over the folder ends")
+    found = [os.path.join(tree, p) for p in order if TREE[p][1]]
+    expect(lambda: rows(results), found, "the results of the folder's files")
+
+    rows_now = [c for c in children(results) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
+    target = next((r for r in rows_now if r.name == found[-1]), None)
+    if target is None:
+        raise Fatal(f"no result row {found[-1]!r}")
+    double_click(target)
+    opened = settle(lambda: os.path.exists(record))
+    check(opened, "a double click on a result opens it with the desktop's application")
+    if opened:
+        with open(record) as f:
+            check_equal(f.read().strip(), found[-1], "the file opened is the result clicked")
+    screenshot(os.path.join(out, "trawlix-folder-results.png"), main)
+
+    settings = configparser.RawConfigParser()
+    settings.optionxform = str
+    settings.read(os.path.join(config_home, "Trawlix", "Trawlix.conf"))
+    check_equal(settings.get("History", "1", fallback=None), KEYWORD,
+                "the keyword searched is remembered under [History]")
+
+    close_window("Trawlix")
+    try:
+        status_code = program.process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        status_code = None
+    check_equal(status_code, 0, "the second start ends with status 0 too")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", required=True, help="the trawlix executable")
@@ -550,10 +636,24 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     log_path = os.path.join(args.out, "trawlix.log")
 
+    tree = os.path.join(os.path.dirname(work), "given folder")
+    for name, (contents, _) in TREE.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(contents)
+    # A link back up: a walk that followed it would never end.
+    os.symlink("..", os.path.join(tree, "sub", "up"))
+    record = os.path.join(os.path.dirname(work), "opened.txt")
+
     program = None
     try:
         program = Trawlix(args.exe, work, log_path)
         scenario(program, work, args.out, os.environ["XDG_CONFIG_HOME"])
+        program.stop()
+        register_opener(record)
+        program = Trawlix(args.exe, work, os.path.join(args.out, "trawlix-folder.log"),
+                          ["-k", KEYWORD, tree])
+        started_with_a_folder(program, tree, args.out, os.environ["XDG_CONFIG_HOME"], record)
     except Fatal as error:
         check(False, "the scenario runs to its end", str(error))
         screenshot(os.path.join(args.out, "trawlix-failure.png"))
@@ -566,7 +666,7 @@ def main():
             if failures and program.process.poll() is not None:
                 print(f"the program had ended with status {program.process.returncode}")
             program.stop()
-            with open(log_path) as f:
+            with open(program.log.name) as f:
                 output = f.read().strip()
             if output:
                 print("---- the program's output\n" + output, flush=True)

@@ -331,6 +331,16 @@ void DirListBox::resizeEvent(QResizeEvent *event)
     showCurrent();
 }
 
+void DirListBox::mousePressEvent(QMouseEvent *event)
+{
+    // The selected row is the current directory: a right click for the menu leaves it so.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
 void DirListBox::openRow()
 {
     const QByteArray target = rowNativePath(currentItem());
@@ -367,9 +377,12 @@ void FileListBox::setPath(const QByteArray &path)
             || entry.kind == host::DirectoryEntry::Kind::LinkToDirectory;
     });
     host::sortByName(entries);
+    // Each row is filled before it joins the list, where setting its data would look it up
+    // among all rows.
     for (const host::DirectoryEntry &entry : entries) {
-        auto *row = new QListWidgetItem(QFile::decodeName(entry.name), this);
+        auto *row = new QListWidgetItem(QFile::decodeName(entry.name));
         row->setData(kPathRole, entry.name);
+        addItem(row);
     }
 }
 

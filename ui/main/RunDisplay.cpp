@@ -128,7 +128,10 @@ void RunDisplay::flush()
                                     codeCommon::Format(std::int64_t(matches), u"# ##0"_s) });
     }
     for (const QByteArray &path : std::exchange(mResults, {})) {
-        auto *row = new QListWidgetItem(QFile::decodeName(path), mControls.results);
+        // Filled before it joins the list: a row made with its list is looked up among all
+        // the rows at every change.
+        auto *row = new QListWidgetItem(QFile::decodeName(path));
         row->setData(kNativePathRole, path);
+        mControls.results->addItem(row);
     }
 }

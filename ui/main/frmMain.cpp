@@ -97,6 +97,7 @@ frmMain::frmMain(QWidget *parent)
 {
     createControls();
     createMenus();
+    createConveniences();
     connectHandlers();
     Form_Load();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileCheck.h"
+#include "KeywordHistory.h"
 #include "SearchRun.h"
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -18,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QStringListModel;
 class DirListBox;
 class RunDisplay;
 class DriveListBox;
@@ -114,6 +117,24 @@ public:
     // How many workers check the files of a run ahead of it: at least one; every core by default.
     void setWorkers(int workers);
 
+    // What users of such tools expect besides: whole folders and drops into the search list, the
+    // command line, keys, a result's menu, the keywords searched last.
+    QMenu *mnuFolders; // the directory list's menu
+    std::array<QAction *, 1> mnuFolder;
+    QMenu *mnuResults; // a result's menu
+    std::array<QAction *, 3> mnuResult;
+    void AddPaths(const QList<QByteArray> &Paths);
+    void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths);
+    void pList_ContextMenu(const QPoint &Position);
+    void mnuFolder_Click(int index);
+    void lFiles_Drop(const QList<QByteArray> &Paths);
+    void lFiles_KeyDelete();
+    void lFiles_KeyCopy();
+    void txtKeyword_KeyEnter();
+    void lResults_DblClick();
+    void lResults_ContextMenu(const QPoint &Position);
+    void mnuResult_Click(int index);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -125,6 +146,10 @@ private:
     // Shows a modal window of the program over this one; the list status is written again when
     // it closes.
     void showModal(QDialog &dialog);
+    // Made before connectHandlers: a search's keyword is remembered before the click runs it.
+    void createConveniences();
+    void copyPaths(const QListWidget *list) const;
+    void btnSearch_Starting();
 
     // What the checks and the run report.
     void problem(const QByteArray &path, host::FileProblem problem) override;
@@ -149,4 +174,7 @@ private:
     core::SearchRun *mRun = nullptr; // the run under way, the innermost when runs nest
     int mWorkers = core::allCores();
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
+    QByteArray mMenuFolder; // the folder the directory list's menu was opened on
+    core::KeywordHistory mHistory; // the keywords searched last
+    QStringListModel *mHistoryShown; // what the keyword box offers of them
 };

@@ -22,13 +22,37 @@ void frmMain::AddFile(const QString &Path, const QString &Name)
     AddFile(QFile::encodeName(Path), QFile::encodeName(Name));
 }
 
+namespace {
+
+// A row of the search list: the name shown, the full path as its tooltip, made when asked for
+// rather than kept for every row.
+class ListedFile : public QListWidgetItem
+{
+public:
+    ListedFile(const QByteArray &fullPath, const QByteArray &name)
+        : QListWidgetItem(QFile::decodeName(name))
+    {
+        setData(kNativePathRole, fullPath);
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::ToolTipRole)
+            return QFile::decodeName(QListWidgetItem::data(kNativePathRole).toByteArray());
+        return QListWidgetItem::data(role);
+    }
+};
+
+} // namespace
+
 void frmMain::AddFile(QByteArray Path, const QByteArray &Name)
 {
     Path = codeCommon::WithSeparator(Path);
     if (IsListed(Path, Name))
         return;
-    auto *row = new QListWidgetItem(QFile::decodeName(Name), lFiles);
-    row->setData(kNativePathRole, QByteArray(Path + Name));
+    // Filled before it joins the list: a row's data set while it is in the list is looked up
+    // among all rows, and a row made with its list gets its text that way.
+    lFiles->addItem(new ListedFile(Path + Name, Name));
     gFiles.append({ Path, Name });
     UpdateSearchButton();
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +88,43 @@ void frmMain::btnEdit_Click()
         }
         break;
     }
+    default:
+        break;
+    }
+}
+
+void frmMain::lResults_DblClick()
+{
+    btnEdit_Click();
+}
+
+void frmMain::lResults_ContextMenu(const QPoint &Position)
+{
+    QListWidgetItem *row = lResults->itemAt(Position);
+    if (!row)
+        return;
+    // The menu is about the row under the pointer, which becomes the selected result.
+    lResults->setCurrentItem(row);
+    mnuResults->popup(lResults->viewport()->mapToGlobal(Position));
+}
+
+void frmMain::mnuResult_Click(int index)
+{
+    switch (index) {
+    case 0:
+        btnEdit_Click();
+        break;
+    case 1:
+        if (const QList<QListWidgetItem *> selected = lResults->selectedItems();
+            !selected.isEmpty()) {
+            const QByteArray folder = host::parentDirectory(resultPath(selected.front()));
+            codeCommon::ShowShellError(
+                ShellExecuteA(this, u"Open"_s, folder, QByteArray(), folder, host::SW_SHOWNORMAL));
+        }
+        break;
+    case 2:
+        copyPaths(lResults);
+        break;
     default:
         break;
     }

@@ -1,0 +1,35 @@
+#include "KeywordHistory.h"
+
+#include "Host.h"
+#include "codeMain.h"
+
+namespace core {
+
+KeywordHistory::KeywordHistory()
+{
+    // Up to the first gap; a store edited by hand may hold one twice.
+    for (int i = 1; i <= kLongest; ++i) {
+        const QString keyword
+            = GetSetting(codeMain::kSettingsApp, codeMain::kHistorySection, QString::number(i));
+        if (keyword.isEmpty())
+            break;
+        if (!mKeywords.contains(keyword))
+            mKeywords.append(keyword);
+    }
+}
+
+void KeywordHistory::remember(const QString &keyword)
+{
+    if (keyword.isEmpty() || mKeywords.value(0) == keyword)
+        return;
+    mKeywords.removeOne(keyword);
+    mKeywords.prepend(keyword);
+    if (mKeywords.size() > kLongest)
+        mKeywords.resize(kLongest);
+    // Written whole: every keyword moves one key down.
+    for (qsizetype i = 0; i < mKeywords.size(); ++i)
+        SaveSetting(codeMain::kSettingsApp, codeMain::kHistorySection, QString::number(i + 1),
+                    mKeywords[i]);
+}
+
+} // namespace core

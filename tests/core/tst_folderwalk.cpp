@@ -1,0 +1,134 @@
+#include "FileTree.h"
+#include "FolderWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using core::FolderWalk;
+
+namespace {
+
+// The files of a walk below root, relative to it.
+struct Walked
+{
+    QList<QByteArray> files;
+    int asked = 0;
+};
+
+Walked walkBelow(const QByteArray &root, int stopAt = 0)
+{
+    Walked walked;
+    FolderWalk walk(
+        [&](const QByteArray &folder, const QByteArray &name) {
+            walked.files.append(QByteArray(folder + name).mid(root.size() + 1));
+        },
+        [&] { return ++walked.asked == stopAt ? FolderWalk::Go::Stop : FolderWalk::Go::On; });
+    walk.walk(root);
+    return walked;
+}
+
+} // namespace
+
+// The walk below a folder: which files, in which order, and where it ends.
+class tst_folderwalk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void order_data();
+    void order();
+    void stopKeepsWhatWasFound();
+    void askedBetweenBatches();
+    void unreadableFoldersCounted();
+};
+
+void tst_folderwalk::order_data()
+{
+    QTest::addColumn<QList<QByteArray>>("tree");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    QTest::newRow("own files first, then subfolders depth first, by name")
+        << QList<QByteArray> { "b/", "b/x", "a/", "a/deep/", "a/deep/y", "a/z", "B.txt", "a.txt" }
+        << QList<QByteArray> { "a.txt", "B.txt", "a/z", "a/deep/y", "b/x" };
+    QTest::newRow("hidden files and folders") << QList<QByteArray> { ".h/", ".h/in", ".f", "g" }
+                                              << QList<QByteArray> { ".f", "g", ".h/in" };
+    QTest::newRow("a link loop is not followed, a link to a file is a file")
+        << QList<QByteArray> { "sub/", "sub/up -> ..", "sub/f", "to-f -> sub/f", "self -> ." }
+        << QList<QByteArray> { "to-f", "sub/f" };
+    QTest::newRow("a link to nothing is listed, as the file list shows it")
+        << QList<QByteArray> { "gone -> nowhere" } << QList<QByteArray> { "gone" };
+    QTest::newRow("names that are not UTF-8 keep their bytes")
+        << QList<QByteArray> { "\xff\xfe/", "\xff\xfe/\xe9t\xe9" }
+        << QList<QByteArray> { "\xff\xfe/\xe9t\xe9" };
+    QTest::newRow("an empty folder") << QList<QByteArray> {} << QList<QByteArray> {};
+}
+
+void tst_folderwalk::order()
+{
+    QFETCH(QList<QByteArray>, tree);
+    QFETCH(QList<QByteArray>, expected);
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root, tree);
+    QVERIFY(made.ok());
+    QCOMPARE(walkBelow(root).files, expected);
+}
+
+void tst_folderwalk::stopKeepsWhatWasFound()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root, { "a", "sub/", "sub/b", "sub/more/", "sub/more/c" });
+    QVERIFY(made.ok());
+    // Asked first after the top folder's files, then after sub's.
+    const Walked walked = walkBelow(root, 2);
+    QCOMPARE(walked.files, (QList<QByteArray> { "a", "sub/b" }));
+    QCOMPARE(walked.asked, 2);
+}
+
+void tst_folderwalk::askedBetweenBatches()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QList<QByteArray> many;
+    for (int i = 0; i < FolderWalk::kBatch + 5; ++i)
+        many.append("f" + QByteArray::number(i));
+    const Tree made(root, many);
+    QVERIFY(made.ok());
+    // A large folder is no long silence: asked after the first batch, and the stop holds there.
+    const Walked walked = walkBelow(root, 1);
+    QCOMPARE(walked.files.size(), FolderWalk::kBatch);
+    QCOMPARE(walkBelow(root).asked, 2);
+}
+
+void tst_folderwalk::unreadableFoldersCounted()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root, { "open/", "open/a", "shut/", "shut/b", "shut2/", "z" });
+    QVERIFY(made.ok());
+    QCOMPARE(::chmod(root.constData(), 0755), 0);
+    QCOMPARE(::chmod(QByteArray(root + "/shut").constData(), 0), 0);
+    QCOMPARE(::chmod(QByteArray(root + "/shut2").constData(), 0300), 0); // enterable, not listable
+
+    QList<QByteArray> files;
+    int unreadable = -1;
+    {
+        AsNobody nobody;
+        QVERIFY(nobody.ok());
+        FolderWalk walk(
+            [&](const QByteArray &folder, const QByteArray &name) { files.append(folder + name); },
+            [] { return FolderWalk::Go::On; });
+        walk.walk(root);
+        walk.walk(root + "/missing");
+        unreadable = walk.unreadable();
+    }
+    QCOMPARE(files, (QList<QByteArray> { root + "/z", root + "/open/a" }));
+    QCOMPARE(unreadable, 3);
+}
+
+QTEST_APPLESS_MAIN(tst_folderwalk)
+#include "tst_folderwalk.moc"

@@ -1,0 +1,189 @@
+#include "Browser.h"
+#include "CommandLine.h"
+#include "FileTree.h"
+#include "Fonts.h"
+#include "WindowFixture.h"
+#include "codeCommon.h"
+#include "frmMain.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Ran
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+// The built program with these arguments, with no display to connect to unless a platform is
+// named.
+Ran runProgram(const QStringList &arguments, const QString &platform = QString())
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
+        environment.remove(name);
+    if (!platform.isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TRAWLIX_EXECUTABLE), arguments);
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return { -1, QString(), u"did not end"_s };
+    }
+    return { program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2,
+             QString::fromLocal8Bit(program.readAllStandardOutput()),
+             QString::fromLocal8Bit(program.readAllStandardError()) };
+}
+
+StartRequest read(QList<QByteArray> arguments)
+{
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return readCommandLine(int(arguments.size()), argv.data());
+}
+
+} // namespace
+
+// What the program is started with: the options it answers, the keyword, files and folders.
+class tst_commandline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void unknownOptionEndsWithStatusOne();
+    void arguments_data();
+    void arguments();
+    void startFillsKeywordAndList();
+    void startWithBadPathsTellsOnce();
+};
+
+void tst_commandline::initTestCase()
+{
+    registerFontSubstitutes();
+}
+
+void tst_commandline::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("holds");
+    const QString version = u"Trawlix "_s % codeCommon::GetVersion() % u'\n';
+    QTest::newRow("--help") << QStringList { u"--help"_s } << u"Usage: "_s
+                            << u"-k, --keyword <TEXT>"_s;
+    QTest::newRow("-h, after a path")
+        << QStringList { u"/tmp"_s, u"-h"_s } << u"Usage: "_s << u"[PATH...]"_s;
+    QTest::newRow("--version") << QStringList { u"--version"_s } << version << version;
+    QTest::newRow("-v") << QStringList { u"-v"_s } << version << version;
+}
+
+void tst_commandline::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, starts);
+    QFETCH(QString, holds);
+    const Ran ran = runProgram(arguments);
+    QCOMPARE(ran.status, 0);
+    QVERIFY2(ran.out.startsWith(starts), qPrintable(ran.out));
+    QVERIFY2(ran.out.contains(holds), qPrintable(ran.out));
+}
+
+void tst_commandline::unknownOptionEndsWithStatusOne()
+{
+    const Ran ran = runProgram({ u"--bogus"_s, u"/tmp"_s }, u"offscreen"_s);
+    QCOMPARE(ran.status, 1);
+    QVERIFY2(ran.err.contains(u"Trawlix: Unknown option 'bogus'.\n"_s), qPrintable(ran.err));
+    QVERIFY(ran.out.isEmpty());
+}
+
+void tst_commandline::arguments_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<bool>("hasKeyword");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QList<QByteArray>>("paths");
+
+    using Bytes = QList<QByteArray>;
+    QTest::newRow("nothing") << Bytes { "trawlix" } << false << QString() << Bytes {};
+    QTest::newRow("a keyword and paths") << Bytes { "trawlix", "-k", "main", "a", "b/c" } << true
+                                         << u"main"_s << Bytes { "a", "b/c" };
+    QTest::newRow("the keyword between paths, long form")
+        << Bytes { "trawlix", "a", "--keyword=two words", "b" } << true << u"two words"_s
+        << Bytes { "a", "b" };
+    QTest::newRow("an empty keyword")
+        << Bytes { "trawlix", "-k", "" } << true << QString() << Bytes {};
+    QTest::newRow("paths that are not UTF-8 keep their bytes")
+        << Bytes { "trawlix", "\xff\xfe", "ok", "caf\xe9/x" } << false << QString()
+        << Bytes { "\xff\xfe", "ok", "caf\xe9/x" };
+    QTest::newRow("after --, a name that starts with a dash")
+        << Bytes { "trawlix", "--", "-k" } << false << QString() << Bytes { "-k" };
+    QTest::newRow("a name that looks like the stand-in") << Bytes { "trawlix",
+                                                                    "\x01"
+                                                                    "1" }
+                                                         << false << QString()
+                                                         << Bytes { "\x01"
+                                                                    "1" };
+}
+
+void tst_commandline::arguments()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(bool, hasKeyword);
+    QFETCH(QString, keyword);
+    QFETCH(QList<QByteArray>, paths);
+    const StartRequest request = read(arguments);
+    QCOMPARE(request.keyword.has_value(), hasKeyword);
+    QCOMPARE(request.keyword.value_or(QString()), keyword);
+    QCOMPARE(request.paths, paths);
+}
+
+void tst_commandline::startFillsKeywordAndList()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root, { "one.txt", "sub/", "sub/two.txt" });
+    QVERIFY(made.ok());
+    WindowFixture window;
+    window.win->StartWith(u"needle"_s, { root + "/sub", root + "/one.txt" });
+    QCOMPARE(window.win->txtKeyword->text(), u"needle"_s);
+    QCOMPARE(window.win->lFiles->count(), 2);
+    QCOMPARE(window.win->lFiles->item(0)->data(kNativePathRole).toByteArray(),
+             root + "/sub/two.txt");
+    QCOMPARE(window.win->lFiles->item(1)->data(kNativePathRole).toByteArray(), root + "/one.txt");
+    QVERIFY(window.win->btnSearch->isEnabled());
+    QVERIFY(window.host.boxes.isEmpty());
+}
+
+void tst_commandline::startWithBadPathsTellsOnce()
+{
+    WindowFixture window;
+    window.win->StartWith(std::nullopt, { "/no/such/file" });
+    QVERIFY(window.win->txtKeyword->text().isEmpty());
+    QCOMPARE(window.win->lFiles->count(), 0);
+    QCOMPARE(window.host.boxes.size(), 1);
+    QCOMPARE(window.host.boxes[0].text, u"There is no file or folder at\n\n/no/such/file"_s);
+    QCOMPARE(window.host.boxes[0].title, u"Trawlix"_s);
+    QCOMPARE(window.host.boxes[0].flags, host::MB_ICONWARNING | host::MB_OK);
+}
+
+QTEST_MAIN(tst_commandline)
+#include "tst_commandline.moc"
