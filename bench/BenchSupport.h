@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What both benchmark programs share: figures go to standard error as "NAME VALUE UNIT" lines,

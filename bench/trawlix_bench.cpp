@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark program of the search engine: times its file checks over a list of files and
 // its matcher over a file in memory, so that bench/compare can set them beside other tools run
 // on the same files. The window's own figures come from trawlix-bench-window.

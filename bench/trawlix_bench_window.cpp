@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark program of the main window: times a whole search through the window and the
 // add-all sequence, on the desktop host. Figures go to standard error as "NAME VALUE UNIT"
 // lines, matching paths to standard output.

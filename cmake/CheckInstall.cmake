@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a build into a staging directory, as a package build does, and checks what lands
 # there: exactly the expected files, a program without a library search path of its own, and
 # metadata that AppStream accepts.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Flags shared by every target of the project.
 add_library(trawlix_config INTERFACE)
 target_compile_features(trawlix_config INTERFACE cxx_std_20)

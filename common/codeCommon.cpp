@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codeCommon.h"
 
 #include "version.h"

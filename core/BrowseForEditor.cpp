@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BrowseForEditor.h"
 
 #include "Host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FolderWalk.h"
 
 #include "Directory.h"

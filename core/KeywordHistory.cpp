@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "KeywordHistory.h"
 
 #include "Host.h"

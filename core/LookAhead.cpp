@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LookAhead.h"
 
 #include <algorithm>

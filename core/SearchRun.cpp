@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SearchRun.h"
 
 #include "Host.h"

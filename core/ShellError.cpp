@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ShellError.h"
 
 #include "Host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number patterns and the path helpers against the properties of their rules, for any
 // pattern text, any value and any path.
 

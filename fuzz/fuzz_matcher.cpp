@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The matcher against the plain reference of the tests: decode, lower-case both the same way,
 // search. Random bytes, keywords and piece boundaries; the text read (no mark), the UTF-8 and
 // UTF-16 marks, the NUL rule of the binary read and the end-of-file mark.

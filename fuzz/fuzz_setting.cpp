@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading of a stored code ("Read Method", "Editor Type") from any text: the decimal value of a
 // decimal whole number in the 16-bit range, else the default.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the PNG icons from the drawings; run it again after changing an .xpm or .svg.
 # The PNGs are committed, so that a build needs no image tools.
 set -eu

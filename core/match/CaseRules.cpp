@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CaseRules.h"
 
 #include <QChar>

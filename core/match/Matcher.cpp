@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Matcher.h"
 
 #include "ByteSearch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Pointer.h"
 
 #include <QWidget>

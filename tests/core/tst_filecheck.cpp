@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file checks against files the system makes hard to read, with no window: what they
 // report goes to a recording sink.
 #include "FaultyFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run over the list with its workers: whatever the number of workers, the run tells the
 // same story as checking every file on the spot, one after the other, would.
 #include "FaultyFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codeMain.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the built Trawlix on a display and a session bus of its own, with accessibility on and a
 # throw-away home, and drives it from outside through the accessibility bus (trawlix_e2e.py).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Drives the real Trawlix window from outside, as a screen reader or an automation tool does.
 
 Everything goes through the accessibility bus: controls are found by role and accessible name,

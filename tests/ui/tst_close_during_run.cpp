@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the built program on a display of its own, drives it from outside into a search run
 // that has minutes of work left, closes its window and expects the program gone at once.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DefaultEditor.h"
 #include "Fonts.h"
 #include "WindowFixture.h"

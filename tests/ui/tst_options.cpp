@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BrowseForEditor.h"
 #include "DesktopHost.h"
 #include "Fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Browser.h"
 #include "FileNames.h"
 #include "Fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RunDisplay.h"
 
 #include "Browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole folders into the search list: dropped, chosen in the directory list's menu, or given on
 // the command line. The adding goes as add-all does, with the window kept painting.
 #include "frmMain.h"

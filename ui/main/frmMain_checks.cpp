@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's side of the file checks: entry points into the engine, and what it reports.
 #include "frmMain.h"
 

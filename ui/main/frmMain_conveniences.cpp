@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What users of such tools try besides the window's own controls: keys, menus on the lists, drops,
 // and the keywords searched last offered in the keyword box.
 #include "frmMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search list: the files the next run reads, kept in step in gFiles and lFiles.
 #include "frmMain.h"
 

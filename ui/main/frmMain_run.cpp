@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's side of a search run: the Search button, and the displays the run asks for.
 #include "frmMain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OptionDialog.h"
 
 #include "Fonts.h"

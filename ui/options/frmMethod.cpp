@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmMethod.h"
 
 #include "Host.h"
