@@ -92,10 +92,7 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     else
         mTextMatcher->reset();
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
-    // Sized to the file, so that small files do not pay for clearing a whole piece.
-    // As large as the file, so that small files do not pay for a whole piece.
-    const host::FileProblem failed = feedRange(
-        *file, 0, length, feed, buffer(std::clamp<std::int64_t>(length, 1, mSizes.text)), &sink);
+    const host::FileProblem failed = feedRange(*file, 0, length, feed, buffer(mSizes.text), &sink);
     if (sink.abandoned())
         return;
     feed.finish();
@@ -244,12 +241,23 @@ host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
     return problem;
 }
 
+// The kernel copies from the page cache several times slower into a buffer that is not
+// 32-byte aligned, as the 16-byte alignment of a large allocation is.
+constexpr std::align_val_t kBufferAlignment { 4096 };
+
+void FileCheck::AlignedDelete::operator()(char *data) const
+{
+    ::operator delete[](data, kBufferAlignment);
+}
+
 std::span<char> FileCheck::buffer(std::int64_t size)
 {
-    // Grown, never shrunk: a vector that grows again clears what it gains.
-    if (mBuffer.size() < std::size_t(size))
-        mBuffer.resize(std::size_t(size));
-    return std::span<char>(mBuffer.data(), std::size_t(size));
+    // Grown, never shrunk; what it held is scratch and not kept when it grows.
+    if (mBufferSize < std::size_t(size)) {
+        mBuffer.reset(new (kBufferAlignment) char[std::size_t(size)]);
+        mBufferSize = std::size_t(size);
+    }
+    return std::span<char>(mBuffer.get(), std::size_t(size));
 }
 
 bool FileCheck::searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,

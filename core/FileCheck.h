@@ -123,7 +123,12 @@ private:
     std::unique_ptr<host::FileAccess> mFiles;
     PieceSizes mSizes;
     std::unique_ptr<textmatch::Matcher> mTextMatcher;
-    std::vector<char> mBuffer;
+    struct AlignedDelete
+    {
+        void operator()(char *data) const;
+    };
+    std::unique_ptr<char[], AlignedDelete> mBuffer;
+    std::size_t mBufferSize = 0;
     std::int64_t mLastLength = -1;
 };
 
