@@ -14,6 +14,11 @@ namespace core {
 
 namespace {
 
+constexpr std::int64_t kPage = 4096;
+// The kernel copies from the page cache several times slower into a buffer that is not
+// 32-byte aligned, as the 16-byte alignment of a large allocation is.
+constexpr std::align_val_t kBufferAlignment { std::size_t(kPage) };
+
 // The cap on the bytes a binary piece reads again before itself, so that a long keyword still
 // moves the position on by at least half a piece.
 std::int64_t overlapCap(const PieceSizes &sizes)
@@ -181,8 +186,10 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
             return;
         }
         if (!held) {
-            blockStart = start;
-            block = file->readAt(start, data, blockSize);
+            // From a page boundary when the block still holds the piece: the kernel copies
+            // from the page cache several times slower to a buffer out of step with its pages.
+            blockStart = blockSize >= mSizes.binary + kPage ? start / kPage * kPage : start;
+            block = file->readAt(blockStart, data, blockSize);
             blockRead = true;
         }
         const std::int64_t blockEnd = blockStart + block.bytes;
@@ -240,10 +247,6 @@ host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
     found = feed.found();
     return problem;
 }
-
-// The kernel copies from the page cache several times slower into a buffer that is not
-// 32-byte aligned, as the 16-byte alignment of a large allocation is.
-constexpr std::align_val_t kBufferAlignment { 4096 };
 
 void FileCheck::AlignedDelete::operator()(char *data) const
 {

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void fileGrowsDuringRead();
     void beyondTwoGiB_data();
     void beyondTwoGiB();
+    void largeReadsKeepThePieces_data();
+    void largeReadsKeepThePieces();
     void readFaults_data();
     void readFaults();
 };
@@ -294,6 +296,43 @@ void tst_filecheck::beyondTwoGiB()
     } else {
         QCOMPARE(sink.yields, 0);
     }
+}
+
+void tst_filecheck::largeReadsKeepThePieces_data()
+{
+    QTest::addColumn<qsizetype>("offset");
+    QTest::newRow("across a piece boundary") << qsizetype(8192 - 3);
+    QTest::newRow("across a read boundary") << qsizetype(1024 * 1024 - 2);
+    QTest::newRow("across a page past a read boundary") << qsizetype(1024 * 1024 + 4096 - 4);
+    QTest::newRow("in the last piece") << qsizetype(3 * 1024 * 1024 + 100);
+    QTest::newRow("absent") << qsizetype(-1);
+}
+
+// Reads of a megabyte, from page boundaries, give the user the same pieces and the same answer
+// as reads of one piece each.
+void tst_filecheck::largeReadsKeepThePieces()
+{
+    QFETCH(qsizetype, offset);
+
+    Files files;
+    QByteArray bytes = binary(3 * 1024 * 1024 + 123);
+    if (offset >= 0)
+        bytes = placed(bytes, offset, "needle");
+    const QByteArray path = QFile::encodeName(files.write(u"big.bin"_s, bytes));
+
+    const auto read = [&](std::int64_t readSize) {
+        RecordingSink sink(u"needle"_s);
+        core::FileCheck(host::localFiles(), { .read = readSize })
+            .searchText(path, sink.keyword(), ReadMethod::Binary, sink);
+        return sink;
+    };
+    const RecordingSink pieces = read(8192);
+    const RecordingSink blocks = read(1024 * 1024);
+    QCOMPARE(pieces.matches.size(), offset >= 0 ? 1 : 0);
+    QCOMPARE(blocks.matches, pieces.matches);
+    QCOMPARE(blocks.progress.size(), pieces.progress.size());
+    for (qsizetype i = 0; i < pieces.progress.size(); ++i)
+        QCOMPARE(blocks.progress[i].position, pieces.progress[i].position);
 }
 
 void tst_filecheck::readFaults_data()
