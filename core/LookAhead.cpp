@@ -140,14 +140,25 @@ LookAhead::Batch::Batch(std::vector<std::string> paths, std::string keyword, Rea
     : paths(std::move(paths))
     , keyword(std::move(keyword))
     , method(method)
-    , jobs(std::make_unique<std::atomic<Job *>[]>(this->paths.size()))
-    , owned(std::make_unique<std::unique_ptr<Job>[]>(this->paths.size()))
+    , jobs(std::make_unique<std::shared_ptr<Job>[]>(this->paths.size()))
 { }
 
-void LookAhead::Batch::publish(std::size_t index, std::unique_ptr<Job> job)
+std::shared_ptr<Job> LookAhead::Batch::job(std::size_t index) const
 {
-    owned[index] = std::move(job);
-    jobs[index].store(owned[index].get(), std::memory_order_release);
+    const std::lock_guard lock(jobsLock);
+    return jobs[index];
+}
+
+void LookAhead::Batch::publish(std::size_t index, std::shared_ptr<Job> job)
+{
+    const std::lock_guard lock(jobsLock);
+    jobs[index] = std::move(job);
+}
+
+std::shared_ptr<Job> LookAhead::Batch::letGo(std::size_t index)
+{
+    const std::lock_guard lock(jobsLock);
+    return std::exchange(jobs[index], nullptr);
 }
 
 LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, PieceSizes sizes,
@@ -184,7 +195,7 @@ void LookAhead::start(std::vector<std::string> paths, const QString &keyword, Re
     if (old) {
         const std::size_t claimed = std::min(old->next.load(), old->paths.size());
         for (std::size_t index = old->released; index < claimed; ++index)
-            if (Job *job = old->job(index))
+            if (const std::shared_ptr<Job> job = old->job(index))
                 job->cancel();
     }
     wake();
@@ -197,15 +208,15 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
     const std::shared_ptr<Batch> batch = mBatch;
     if (!batch || index >= batch->paths.size())
         return nullptr;
-    // The jobs the run has passed count no more.
+    // The jobs the run has passed count no more, and the batch lets them go.
     for (; batch->released < index; ++batch->released) {
-        if (Job *passed = batch->job(batch->released)) {
+        if (const std::shared_ptr<Job> passed = batch->letGo(batch->released)) {
             passed->mTaken = true;
             batch->bytesAhead -= passed->mCounted.exchange(0);
         }
     }
     batch->visited = index;
-    Job *job = batch->job(index);
+    std::shared_ptr<Job> job = batch->job(index);
     if (!job) {
         // Claimed in a moment, as the workers take the files in order.
         if (mWaiting > 0)
@@ -225,8 +236,7 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
         && batch->bytesAhead <= mLimits.bytes - mLimits.bytes / 8;
     if (mWaiting > 0 && claimable(*batch) && (!job || room))
         wake();
-    // Shares the batch's ownership: the job lives as long as the run holds it.
-    return job ? std::shared_ptr<Job>(batch, job) : nullptr;
+    return job;
 }
 
 void LookAhead::stop()
@@ -248,7 +258,7 @@ void LookAhead::confirm(Batch &batch, host::FileAccess &files)
     const std::size_t last = std::min(batch.next.load(), batch.paths.size());
     for (std::size_t index = batch.visited + 1; index < last; ++index) {
         const std::uint64_t events = mEvents;
-        Job *job = batch.job(index);
+        const std::shared_ptr<Job> job = batch.job(index);
         if (!job || job->mConfirmed == events || job->mTaken || job->mConfirming.exchange(true))
             continue;
         std::optional<host::FileIdentity> found;
@@ -327,8 +337,8 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                 return;
             continue;
         }
-        Job *job = new Job(batch->paths[index], batch->method);
-        batch->publish(index, std::unique_ptr<Job>(job));
+        const auto job = std::make_shared<Job>(batch->paths[index], batch->method);
+        batch->publish(index, job);
         if (batch->runWaits) {
             {
                 const std::lock_guard lock(mLock);

@@ -131,16 +131,18 @@ private:
     {
         Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method);
 
-        // The job of file i, published once by the worker that claims it, and kept as long as
-        // the batch: a worker may still look at a job that the run has passed.
-        Job *job(std::size_t index) const { return jobs[index].load(std::memory_order_acquire); }
-        void publish(std::size_t index, std::unique_ptr<Job> job);
+        // The job of file i, published once by the worker that claims it and let go once the
+        // run has passed it; whoever still looks at it holds it.
+        std::shared_ptr<Job> job(std::size_t index) const;
+        void publish(std::size_t index, std::shared_ptr<Job> job);
+        // The job of file index, no longer the batch's.
+        std::shared_ptr<Job> letGo(std::size_t index);
 
         const std::vector<std::string> paths;
         const std::string keyword; // as UTF-8
         const ReadMethod method;
-        std::unique_ptr<std::atomic<Job *>[]> jobs;
-        std::unique_ptr<std::unique_ptr<Job>[]> owned;
+        mutable std::mutex jobsLock;
+        std::unique_ptr<std::shared_ptr<Job>[]> jobs;
         std::atomic<std::size_t> next { 0 }; // the next file to claim
         std::atomic<std::size_t> visited { 0 }; // the file the run is at
         std::atomic<std::int64_t> bytesAhead { 0 }; // checked, not yet taken
