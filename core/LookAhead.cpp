@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "LookAhead.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <utility>
 
@@ -13,7 +15,7 @@ namespace {
 PieceSizes workerSizes(PieceSizes sizes)
 {
     sizes.text = std::max<std::int64_t>(sizes.text, 256 * 1024);
-    sizes.read = std::max<std::int64_t>(sizes.read, 1024 * 1024);
+    sizes.read = std::max<std::int64_t>(sizes.read, 256 * 1024);
     return sizes;
 }
 
@@ -140,25 +142,27 @@ LookAhead::Batch::Batch(std::vector<std::string> paths, std::string keyword, Rea
     : paths(std::move(paths))
     , keyword(std::move(keyword))
     , method(method)
-    , jobs(std::make_unique<std::shared_ptr<Job>[]>(this->paths.size()))
+    , jobs(std::make_unique<std::atomic<Job *>[]>(this->paths.size()))
+    , owned(std::make_unique<std::shared_ptr<Job>[]>(this->paths.size()))
 { }
-
-std::shared_ptr<Job> LookAhead::Batch::job(std::size_t index) const
-{
-    const std::lock_guard lock(jobsLock);
-    return jobs[index];
-}
 
 void LookAhead::Batch::publish(std::size_t index, std::shared_ptr<Job> job)
 {
-    const std::lock_guard lock(jobsLock);
-    jobs[index] = std::move(job);
+    Job *const raw = job.get();
+    owned[index] = std::move(job);
+    jobs[index].store(raw);
 }
 
-std::shared_ptr<Job> LookAhead::Batch::letGo(std::size_t index)
+void LookAhead::Batch::letGo(std::size_t index)
 {
-    const std::lock_guard lock(jobsLock);
-    return std::exchange(jobs[index], nullptr);
+    jobs[index].store(nullptr);
+    retired.push_back(std::move(owned[index]));
+}
+
+void LookAhead::Batch::freeLetGo()
+{
+    if (!retired.empty() && scanners.load() == 0)
+        retired.clear();
 }
 
 LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, PieceSizes sizes,
@@ -195,7 +199,7 @@ void LookAhead::start(std::vector<std::string> paths, const QString &keyword, Re
     if (old) {
         const std::size_t claimed = std::min(old->next.load(), old->paths.size());
         for (std::size_t index = old->released; index < claimed; ++index)
-            if (const std::shared_ptr<Job> job = old->job(index))
+            if (Job *job = old->job(index))
                 job->cancel();
     }
     wake();
@@ -210,13 +214,15 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
         return nullptr;
     // The jobs the run has passed count no more, and the batch lets them go.
     for (; batch->released < index; ++batch->released) {
-        if (const std::shared_ptr<Job> passed = batch->letGo(batch->released)) {
+        if (Job *passed = batch->job(batch->released)) {
             passed->mTaken = true;
             batch->bytesAhead -= passed->mCounted.exchange(0);
+            batch->letGo(batch->released);
         }
     }
+    batch->freeLetGo();
     batch->visited = index;
-    std::shared_ptr<Job> job = batch->job(index);
+    Job *job = batch->job(index);
     if (!job) {
         // Claimed in a moment, as the workers take the files in order.
         if (mWaiting > 0)
@@ -236,7 +242,7 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
         && batch->bytesAhead <= mLimits.bytes - mLimits.bytes / 8;
     if (mWaiting > 0 && claimable(*batch) && (!job || room))
         wake();
-    return job;
+    return job ? batch->held(index) : nullptr;
 }
 
 void LookAhead::stop()
@@ -255,10 +261,12 @@ void LookAhead::setEvents(std::uint64_t events)
 
 void LookAhead::confirm(Batch &batch, host::FileAccess &files)
 {
+    ++batch.scanners;
+    const auto leave = qScopeGuard([&] { --batch.scanners; });
     const std::size_t last = std::min(batch.next.load(), batch.paths.size());
     for (std::size_t index = batch.visited + 1; index < last; ++index) {
         const std::uint64_t events = mEvents;
-        const std::shared_ptr<Job> job = batch.job(index);
+        Job *job = batch.job(index);
         if (!job || job->mConfirmed == events || job->mTaken || job->mConfirming.exchange(true))
             continue;
         std::optional<host::FileIdentity> found;

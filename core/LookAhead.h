@@ -131,18 +131,26 @@ private:
     {
         Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method);
 
-        // The job of file i, published once by the worker that claims it and let go once the
-        // run has passed it; whoever still looks at it holds it.
-        std::shared_ptr<Job> job(std::size_t index) const;
+        // The job of file i, published once by the worker that claims it; none once the run
+        // has let it go. Raw, for the workers' scans; the scan holds scanners while it looks.
+        Job *job(std::size_t index) const { return jobs[index].load(); }
         void publish(std::size_t index, std::shared_ptr<Job> job);
-        // The job of file index, no longer the batch's.
-        std::shared_ptr<Job> letGo(std::size_t index);
+        // The run's share of a published job.
+        std::shared_ptr<Job> held(std::size_t index) const { return owned[index]; }
+        // The run is past file index: its job is freed as soon as no scan may look at it.
+        void letGo(std::size_t index);
+        void freeLetGo();
 
         const std::vector<std::string> paths;
         const std::string keyword; // as UTF-8
         const ReadMethod method;
-        mutable std::mutex jobsLock;
-        std::unique_ptr<std::shared_ptr<Job>[]> jobs;
+        // The slots are seq_cst, as scanners is: a scan that began before a slot was cleared is
+        // seen by the run, which then keeps the job for later.
+        std::unique_ptr<std::atomic<Job *>[]> jobs;
+        // Written once by the claiming worker before it publishes; then the run's alone.
+        std::unique_ptr<std::shared_ptr<Job>[]> owned;
+        std::vector<std::shared_ptr<Job>> retired; // the run's: let go, not yet freed
+        std::atomic<int> scanners { 0 };
         std::atomic<std::size_t> next { 0 }; // the next file to claim
         std::atomic<std::size_t> visited { 0 }; // the file the run is at
         std::atomic<std::int64_t> bytesAhead { 0 }; // checked, not yet taken
