@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,8 @@ public:
     void RemoveEntry(int k);
     void UpdateSearchButton();
     void ShowListStatus();
+    // Runs adding with the busy pointer and the window closed to input, then shows the list.
+    void whileAdding(const std::function<void()> &adding);
     void txtKeyword_Change();
     void dList_Change();
     void pList_Change();

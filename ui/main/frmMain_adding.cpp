@@ -70,10 +70,6 @@ QString missingMessage(const QList<QByteArray> &paths)
 
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
 {
-    QPointer<QWidget> focus = focusWidget();
-    SetMousePointer(this, host::kPointerBusy);
-    setEnabled(false);
-
     // Events are pumped at the first chance, then once a frame: often enough to paint and to
     // take Esc, seldom enough to cost nothing next to the adding.
     EscapeWatch escape;
@@ -89,28 +85,24 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
         [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); },
         keepGoing);
     QList<QByteArray> missing;
-    for (const QByteArray &given : Paths) {
-        const QByteArray path = host::cleanPath(given);
-        const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
-        // A folder given by a link is the folder the user means; links below it are not followed.
-        if (kind == host::DirectoryEntry::Kind::Directory
-            || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
-            if (walk.walk(path) == core::FolderWalk::Go::Stop)
-                break;
-        } else if (kind) {
-            AddFile(codeCommon::WithSeparator(host::parentDirectory(path)), host::lastName(path));
-        } else {
-            missing.append(given);
+    whileAdding([&] {
+        for (const QByteArray &given : Paths) {
+            const QByteArray path = host::cleanPath(given);
+            const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
+            // A folder given by a link is the folder the user means; links below it are not
+            // followed.
+            if (kind == host::DirectoryEntry::Kind::Directory
+                || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
+                if (walk.walk(path) == core::FolderWalk::Go::Stop)
+                    break;
+            } else if (kind) {
+                AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
+                        host::lastName(path));
+            } else {
+                missing.append(given);
+            }
         }
-    }
-
-    ShowListStatus();
-    PumpEvents();
-    setEnabled(true);
-    if (focus && focus->isEnabled())
-        focus->setFocus();
-    SetMousePointer(this, host::kPointerDefault);
-    PumpEvents();
+    });
 
     if (!missing.isEmpty())
         MessageBox(missingMessage(missing), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);

@@ -150,12 +150,17 @@ void frmMain::btnAdd1_Click()
 
 void frmMain::btnAddA_Click()
 {
+    whileAdding([this] { AddDirectory(fList->NativePath()); });
+}
+
+void frmMain::whileAdding(const std::function<void()> &adding)
+{
     // Input that arrives while the files are added is swallowed by the first pump, while the
     // window is still disabled.
     QPointer<QWidget> focus = focusWidget();
     SetMousePointer(this, host::kPointerBusy);
     setEnabled(false);
-    AddDirectory(fList->NativePath());
+    adding();
     ShowListStatus();
     PumpEvents();
     setEnabled(true);
