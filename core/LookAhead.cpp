@@ -138,7 +138,7 @@ private:
     const std::uint64_t mEvents;
 };
 
-LookAhead::Batch::Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method)
+LookAhead::Batch::Batch(std::vector<QByteArray> paths, Keyword keyword, ReadMethod method)
     : paths(std::move(paths))
     , keyword(std::move(keyword))
     , method(method)
@@ -187,9 +187,9 @@ LookAhead::~LookAhead()
     mWorkers.clear(); // joins
 }
 
-void LookAhead::start(std::vector<std::string> paths, const QString &keyword, ReadMethod method)
+void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
 {
-    auto batch = std::make_shared<Batch>(std::move(paths), keyword.toStdString(), method);
+    auto batch = std::make_shared<Batch>(std::move(paths), keyword, method);
     std::shared_ptr<Batch> old;
     {
         const std::lock_guard lock(mLock);
@@ -276,7 +276,7 @@ void LookAhead::confirm(Batch &batch, host::FileAccess &files)
             done = job->mState.done;
             found = job->mState.identity;
         }
-        if (done && files.identity(QByteArray::fromStdString(job->path)) == found)
+        if (done && files.identity(job->path) == found)
             job->mConfirmed = events;
         job->mConfirming = false;
     }
@@ -319,9 +319,6 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
     FileCheck check(std::move(files), mSizes);
     std::shared_ptr<Batch> batch; // the one the worker claims from
     std::uint64_t batchSerial = 0;
-    // The keyword of the batch checked last, made once for all its files.
-    std::uint64_t keywordOf = 0; // the serial of its batch; the first is 1
-    Keyword keyword;
     for (;;) {
         if (!batch || batchSerial != mBatchSerial) {
             const std::lock_guard lock(mLock);
@@ -354,15 +351,10 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             mClaimed.notify_all();
         }
 
-        if (batchSerial != keywordOf) {
-            keyword = Keyword(QString::fromStdString(batch->keyword));
-            keywordOf = batchSerial;
-        }
         // Taken before the file is opened: events handled while it is open make it suspect.
-        WorkerSink sink(*job, keyword, mStopped, mEvents);
+        WorkerSink sink(*job, batch->keyword, mStopped, mEvents);
         // Asked at a mark, the worker's sink answers by the read method it checks by.
-        check.searchText(QByteArray::fromStdString(job->path), sink.keyword(), ReadMethod::Ask,
-                         sink);
+        check.searchText(job->path, sink.keyword(), ReadMethod::Ask, sink);
         const std::int64_t length = check.lastLength();
         job->change([&](Job::State &state) {
             state.identityKnown = true;

@@ -3,7 +3,7 @@
 
 #include "FileCheck.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,12 +54,12 @@ public:
         std::uint64_t changes = 0; // grows with every change of the above
     };
 
-    Job(std::string path, ReadMethod method)
+    Job(QByteArray path, ReadMethod method)
         : path(std::move(path))
         , method(method)
     { }
 
-    const std::string path;
+    const QByteArray path;
     const ReadMethod method; // the read method the worker checks by
 
     // A copy of the state once it differs from what the caller saw last (changes), or once
@@ -114,7 +113,7 @@ public:
     LookAhead &operator=(const LookAhead &) = delete;
 
     // Checks these files for keyword from the first on, instead of whatever was under way.
-    void start(std::vector<std::string> paths, const QString &keyword, ReadMethod method);
+    void start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method);
     // The check of file index of the last start, waiting for a worker to claim it until
     // deadline (none then). The run is past the files before it: they are let go, and the
     // look-ahead moves on.
@@ -129,7 +128,7 @@ private:
     // worker still busy with a file of an earlier start finishes it in that start's batch.
     struct Batch
     {
-        Batch(std::vector<std::string> paths, std::string keyword, ReadMethod method);
+        Batch(std::vector<QByteArray> paths, Keyword keyword, ReadMethod method);
 
         // The job of file i, published once by the worker that claims it; none once the run
         // has let it go. Raw, for the workers' scans; the scan holds scanners while it looks.
@@ -141,8 +140,8 @@ private:
         void letGo(std::size_t index);
         void freeLetGo();
 
-        const std::vector<std::string> paths;
-        const std::string keyword; // as UTF-8
+        const std::vector<QByteArray> paths;
+        const Keyword keyword;
         const ReadMethod method;
         // The slots are seq_cst, as scanners is: a scan that began before a slot was cleared is
         // seen by the run, which then keeps the job for later.

@@ -109,16 +109,16 @@ void SearchRun::run()
 
 void SearchRun::startLookAhead(int index)
 {
-    std::vector<std::string> paths;
+    std::vector<QByteArray> paths;
     const int last = std::min(mFileCount, mFiles.count());
     paths.reserve(std::size_t(std::max(0, last - index + 1)));
     for (int slot = index; slot <= last; ++slot)
-        paths.push_back(mFiles.fullPath(slot).toStdString());
+        paths.push_back(mFiles.fullPath(slot));
     mAheadBase = index;
     mAheadKeyword = mSink.keyword();
     mAheadMethod = ReadMethod(codeMain::gReadMethod);
     mAheadList = mFiles.generation();
-    mAhead->start(std::move(paths), mAheadKeyword.text, mAheadMethod);
+    mAhead->start(std::move(paths), mAheadKeyword, mAheadMethod);
 }
 
 void SearchRun::checkOnTheSpot(const QByteArray &path, ReadMethod method)
@@ -161,7 +161,7 @@ void SearchRun::check(int index, const QByteArray &path)
     // A file that the user may have changed since the worker opened it is looked at again; one
     // that changed is read again, as it is now.
     const bool suspect = job->confirmed() != mSink.eventsHandled();
-    if (state.abandoned || QByteArrayView(job->path) != path
+    if (state.abandoned || job->path != path
         || (suspect && mChecks.files().identity(path) != state.identity)) {
         job->cancel();
         checkOnTheSpot(path, method);
