@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
-#include "DesktopHost.h"
-#include "Fonts.h"
-#include "codeCommon.h"
-#include "frmMain.h"
+#include "common/codeCommon.h"
+#include "platform/desktop/DesktopHost.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/CommandLine.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,13 +3,13 @@
 // its matcher over a file in memory, so that bench/compare can set them beside other tools run
 // on the same files. The window's own figures come from trawlix-bench-window.
 
-#include "BenchSupport.h"
-#include "FileCheck.h"
-#include "Matcher.h"
-#include "ScriptedHost.h"
-#include "SearchRun.h"
-#include "TextFeed.h"
-#include "codeMain.h"
+#include "bench/BenchSupport.h"
+#include "core/FileCheck.h"
+#include "core/SearchRun.h"
+#include "core/codeMain.h"
+#include "core/match/Matcher.h"
+#include "core/match/TextFeed.h"
+#include "platform/testing/ScriptedHost.h"
 
 #include <QCoreApplication>
 #include <QStringList>

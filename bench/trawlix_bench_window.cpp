@@ -3,13 +3,13 @@
 // add-all sequence, on the desktop host. Figures go to standard error as "NAME VALUE UNIT"
 // lines, matching paths to standard output.
 
-#include "BenchSupport.h"
-#include "Browser.h"
-#include "DesktopHost.h"
-#include "Fonts.h"
-#include "StatusPanel.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "bench/BenchSupport.h"
+#include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "codeCommon.h"
+#include "common/codeCommon.h"
 
-#include "version.h"
+#include "common/version.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "BrowseForEditor.h"
+#include "core/BrowseForEditor.h"
 
-#include "Host.h"
+#include "platform/Host.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "OpenFileName.h"
+#include "platform/OpenFileName.h"
 
 class QWidget;
 

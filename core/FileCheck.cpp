@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FileCheck.h"
+#include "core/FileCheck.h"
 
-#include "Matcher.h"
-#include "TextFeed.h"
+#include "core/match/Matcher.h"
+#include "core/match/TextFeed.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FileList.h"
+#include "core/FileList.h"
 
-#include "FileAccess.h"
-#include "FileNames.h"
+#include "platform/FileAccess.h"
+#include "platform/FileNames.h"
 
 #include <algorithm>
 #include <thread>

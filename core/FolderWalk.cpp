@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FolderWalk.h"
+#include "core/FolderWalk.h"
 
-#include "Directory.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "platform/Directory.h"
 
 #include <algorithm>
 #include <optional>

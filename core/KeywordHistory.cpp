@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "KeywordHistory.h"
+#include "core/KeywordHistory.h"
 
-#include "Host.h"
-#include "codeMain.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
 
 namespace core {
 

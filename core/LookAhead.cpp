@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LookAhead.h"
+#include "core/LookAhead.h"
 
 #include <QScopeGuard>
 

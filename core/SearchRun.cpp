@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "SearchRun.h"
+#include "core/SearchRun.h"
 
-#include "Host.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
 
 #include <chrono>
 #include <thread>

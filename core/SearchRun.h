@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileCheck.h"
-#include "LookAhead.h"
+#include "core/FileCheck.h"
+#include "core/LookAhead.h"
 
 #include <QString>
 

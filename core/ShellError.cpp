@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ShellError.h"
+#include "core/ShellError.h"
 
-#include "Host.h"
+#include "platform/Host.h"
 
 #include <array>
 

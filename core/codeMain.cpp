@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "codeMain.h"
+#include "core/codeMain.h"
 
-#include "Host.h"
+#include "platform/Host.h"
 
 namespace codeMain {
 

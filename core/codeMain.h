@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileList.h"
-#include "OpenFileName.h"
+#include "core/FileList.h"
+#include "platform/OpenFileName.h"
 
 #include <QString>
 

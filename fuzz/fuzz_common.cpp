@@ -2,8 +2,8 @@
 // The number patterns and the path helpers against the properties of their rules, for any
 // pattern text, any value and any path.
 
-#include "Check.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "fuzz/Check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

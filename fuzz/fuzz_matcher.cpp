@@ -3,11 +3,11 @@
 // search. Random bytes, keywords and piece boundaries; the text read (no mark), the UTF-8 and
 // UTF-16 marks, the NUL rule of the binary read and the end-of-file mark.
 
-#include "Check.h"
-#include "Encoders.h"
-#include "Matcher.h"
-#include "Reference.h"
-#include "TextFeed.h"
+#include "core/match/Matcher.h"
+#include "core/match/TextFeed.h"
+#include "fuzz/Check.h"
+#include "tests/support/Encoders.h"
+#include "tests/support/Reference.h"
 
 #include <QChar>
 

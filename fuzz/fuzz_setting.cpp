@@ -2,8 +2,8 @@
 // The reading of a stored code ("Read Method", "Editor Type") from any text: the decimal value of a
 // decimal whole number in the 16-bit range, else the default.
 
-#include "Check.h"
-#include "codeMain.h"
+#include "core/codeMain.h"
+#include "fuzz/Check.h"
 
 #include <cstdint>
 #include <cstring>

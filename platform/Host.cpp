@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Host.h"
+#include "platform/Host.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileAccess.h"
-#include "OpenFileName.h"
+#include "platform/FileAccess.h"
+#include "platform/OpenFileName.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Settings.h"
+#include "platform/Settings.h"
 
 #include <QFileInfo>
 #include <QSettings>

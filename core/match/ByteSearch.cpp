@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ByteSearch.h"
+#include "core/match/ByteSearch.h"
 
-#include "CaseRules.h"
-#include "Matcher.h"
+#include "core/match/CaseRules.h"
 
 #include <atomic>
 #include <cstring>
@@ -198,29 +197,29 @@ std::atomic<bool> gAvx2Allowed { true };
 
 } // namespace
 
+void setAvx2Allowed(bool allowed)
+{
+    gAvx2Allowed = allowed;
+}
+
+bool avx2InForce()
+{
+#if defined(__SSE2__)
+    return gAvx2Allowed && processorHasAvx2();
+#else
+    return false;
+#endif
+}
+
 const ByteSearch &byteSearch()
 {
 #if defined(__SSE2__)
-    return usesAvx2() ? kAvx2 : kSse2;
+    return avx2InForce() ? kAvx2 : kSse2;
 #else
     return kPortable;
 #endif
 }
 
 } // namespace detail
-
-void allowAvx2(bool allowed)
-{
-    detail::gAvx2Allowed = allowed;
-}
-
-bool usesAvx2()
-{
-#if defined(__SSE2__)
-    return detail::gAvx2Allowed && detail::processorHasAvx2();
-#else
-    return false;
-#endif
-}
 
 } // namespace textmatch

@@ -29,5 +29,8 @@ struct ByteSearch
 
 // The searches for a matcher made now.
 const ByteSearch &byteSearch();
+// Whether AVX2 may be used where the processor has it, and whether it is used now.
+void setAvx2Allowed(bool allowed);
+bool avx2InForce();
 
 } // namespace textmatch::detail

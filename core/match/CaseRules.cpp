@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CaseRules.h"
+#include "core/match/CaseRules.h"
 
 #include <QChar>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Matcher.h"
+#include "core/match/Matcher.h"
 
-#include "ByteSearch.h"
-#include "CaseRules.h"
+#include "core/match/ByteSearch.h"
+#include "core/match/CaseRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -451,6 +451,16 @@ void Matcher::reset()
 const std::string &Matcher::keyword() const
 {
     return d->keyword;
+}
+
+void allowAvx2(bool allowed)
+{
+    detail::setAvx2Allowed(allowed);
+}
+
+bool usesAvx2()
+{
+    return detail::avx2InForce();
 }
 
 } // namespace textmatch

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TextFeed.h"
+#include "core/match/TextFeed.h"
 
 #include <algorithm>
 #include <cstring>

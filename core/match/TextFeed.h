@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Matcher.h"
+#include "core/match/Matcher.h"
 
 #include <cstddef>
 #include <memory>

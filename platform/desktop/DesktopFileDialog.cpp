@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "DesktopHost.h"
+#include "platform/desktop/DesktopHost.h"
 
-#include "ProgramFilter.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "platform/desktop/ProgramFilter.h"
 
 #include <QDir>
 #include <QFileDialog>

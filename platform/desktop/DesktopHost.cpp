@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "DesktopHost.h"
+#include "platform/desktop/DesktopHost.h"
 
-#include "Settings.h"
-#include "Shell.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

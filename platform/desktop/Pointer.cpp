@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Pointer.h"
+#include "platform/desktop/Pointer.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DefaultEditor.h"
+#include "platform/DefaultEditor.h"
 
 #include <QStandardPaths>
 

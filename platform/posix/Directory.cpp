@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Directory.h"
+#include "platform/Directory.h"
 
 #include <QFile>
 #include <QString>

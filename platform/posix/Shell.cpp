@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "Directory.h"
+#include "platform/Directory.h"
 
 #include <QFile>
 #include <QList>

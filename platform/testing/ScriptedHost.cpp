@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ScriptedHost.h"
+#include "platform/testing/ScriptedHost.h"
 
-#include "Shell.h"
+#include "platform/Shell.h"
 
 using namespace Qt::StringLiterals;
 

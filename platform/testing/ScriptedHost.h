@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Host.h"
+#include "platform/Host.h"
 
 #include <QList>
 #include <QMap>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "codeCommon.h"
+#include "common/codeCommon.h"
 
 #include <QTest>
 

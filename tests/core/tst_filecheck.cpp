@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The file checks against files the system makes hard to read, with no window: what they
 // report goes to a recording sink.
-#include "FaultyFiles.h"
-#include "FileAccess.h"
-#include "FileCheck.h"
-#include "RecordingSink.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "core/FileCheck.h"
+#include "platform/FileAccess.h"
+#include "tests/support/FaultyFiles.h"
+#include "tests/support/RecordingSink.h"
 
 #include <QDir>
 #include <QFile>

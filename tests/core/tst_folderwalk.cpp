@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "FileTree.h"
-#include "FolderWalk.h"
+#include "core/FolderWalk.h"
+#include "tests/support/FileTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Encoders.h"
-#include "Matcher.h"
-#include "Reference.h"
-#include "TextFeed.h"
+#include "core/match/Matcher.h"
+#include "core/match/TextFeed.h"
+#include "tests/support/Encoders.h"
+#include "tests/support/Reference.h"
 
 #include <QChar>
 #include <QScopeGuard>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The run over the list with its workers: whatever the number of workers, the run tells the
 // same story as checking every file on the spot, one after the other, would.
-#include "FaultyFiles.h"
-#include "FileAccess.h"
-#include "ScriptedHost.h"
-#include "SearchRun.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/SearchRun.h"
+#include "core/codeMain.h"
+#include "platform/FileAccess.h"
+#include "platform/testing/ScriptedHost.h"
+#include "tests/support/FaultyFiles.h"
 
 #include <QDir>
 #include <QFile>

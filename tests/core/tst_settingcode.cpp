@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "codeMain.h"
+#include "core/codeMain.h"
 
 #include <QTest>
 

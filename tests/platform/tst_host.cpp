@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "DesktopHost.h"
-#include "FileAccess.h"
-#include "ModalWindow.h"
-#include "ScriptedHost.h"
+#include "platform/FileAccess.h"
+#include "platform/desktop/DesktopHost.h"
+#include "platform/testing/ScriptedHost.h"
+#include "tests/support/ModalWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileCheck.h"
+#include "core/FileCheck.h"
 
 #include <QFile>
 #include <QList>

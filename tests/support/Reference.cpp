@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Reference.h"
+#include "tests/support/Reference.h"
 
 #include <QChar>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextFeed.h"
+#include "core/match/TextFeed.h"
 
 #include <cstdint>
 #include <optional>

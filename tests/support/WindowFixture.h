@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ScriptedHost.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "core/codeMain.h"
+#include "platform/testing/ScriptedHost.h"
+#include "ui/main/frmMain.h"
 
 #include <memory>
 

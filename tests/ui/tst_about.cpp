@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Fonts.h"
-#include "ModalWindow.h"
-#include "Twips.h"
-#include "WindowFixture.h"
-#include "codeMain.h"
-#include "frmAbout.h"
-#include "frmMain.h"
+#include "core/codeMain.h"
+#include "tests/support/ModalWindow.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/about/frmAbout.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "Browser.h"
-#include "FileTree.h"
-#include "Fonts.h"
-#include "Pointer.h"
-#include "StatusPanel.h"
-#include "WindowFixture.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "core/codeMain.h"
+#include "platform/desktop/Pointer.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
+#include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

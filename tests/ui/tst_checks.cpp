@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Encoders.h"
-#include "Fonts.h"
-#include "Pointer.h"
-#include "WindowFixture.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "core/codeMain.h"
+#include "platform/desktop/Pointer.h"
+#include "tests/support/Encoders.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/frmMain.h"
 
 #include <QFile>
 #include <QLabel>

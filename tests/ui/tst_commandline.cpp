@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Browser.h"
-#include "CommandLine.h"
-#include "FileTree.h"
-#include "Fonts.h"
-#include "WindowFixture.h"
-#include "codeCommon.h"
-#include "frmMain.h"
+#include "common/codeCommon.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/Browser.h"
+#include "ui/main/CommandLine.h"
+#include "ui/main/frmMain.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Browser.h"
-#include "Fonts.h"
-#include "StatusPanel.h"
-#include "WindowFixture.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "core/codeMain.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
+#include "ui/main/frmMain.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "Browser.h"
-#include "Fonts.h"
-#include "ModalWindow.h"
-#include "StatusPanel.h"
-#include "Twips.h"
-#include "WindowFixture.h"
-#include "codeMain.h"
-#include "frmAbout.h"
-#include "frmEditor.h"
-#include "frmMain.h"
-#include "frmMethod.h"
+#include "core/codeMain.h"
+#include "tests/support/ModalWindow.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/about/frmAbout.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
+#include "ui/main/frmMain.h"
+#include "ui/options/frmEditor.h"
+#include "ui/options/frmMethod.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "DefaultEditor.h"
-#include "Fonts.h"
-#include "WindowFixture.h"
-#include "codeCommon.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "platform/DefaultEditor.h"
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/frmMain.h"
 
 #include <QFile>
 #include <QListWidget>

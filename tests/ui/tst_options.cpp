@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "BrowseForEditor.h"
-#include "DesktopHost.h"
-#include "Fonts.h"
-#include "ModalWindow.h"
-#include "ScriptedHost.h"
-#include "Twips.h"
-#include "codeCommon.h"
-#include "codeMain.h"
-#include "frmEditor.h"
-#include "frmMain.h"
-#include "frmMethod.h"
+#include "common/codeCommon.h"
+#include "core/BrowseForEditor.h"
+#include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
+#include "platform/testing/ScriptedHost.h"
+#include "tests/support/ModalWindow.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/frmMain.h"
+#include "ui/options/frmEditor.h"
+#include "ui/options/frmMethod.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Fonts.h"
-#include "ScriptedHost.h"
-#include "ShellError.h"
-#include "codeMain.h"
-#include "frmMain.h"
+#include "core/ShellError.h"
+#include "core/codeMain.h"
+#include "platform/testing/ScriptedHost.h"
+#include "ui/controls/Fonts.h"
+#include "ui/main/frmMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "StatusPanel.h"
+#include "ui/main/StatusPanel.h"
 
 #include <QAccessible>
 #include <QTest>

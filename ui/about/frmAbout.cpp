@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "frmAbout.h"
+#include "ui/about/frmAbout.h"
 
-#include "Fonts.h"
-#include "Host.h"
-#include "ShellError.h"
-#include "Twips.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "core/ShellError.h"
+#include "platform/Host.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Fonts.h"
+#include "ui/controls/Fonts.h"
 
 using namespace Qt::StringLiterals;
 

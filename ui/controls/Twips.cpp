@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Twips.h"
+#include "ui/controls/Twips.h"
 
 #include <QAbstractButton>
 #include <QHash>

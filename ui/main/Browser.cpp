@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Browser.h"
+#include "ui/main/Browser.h"
 
-#include "Directory.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "platform/Directory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "ui/main/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Drops.h"
+#include "ui/main/Drops.h"
 
 #include <QAbstractItemView>
 #include <QDropEvent>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "RunDisplay.h"
+#include "ui/main/RunDisplay.h"
 
-#include "Browser.h"
-#include "Pointer.h"
-#include "StatusPanel.h"
-#include "Twips.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "platform/desktop/Pointer.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Browser.h"
-#include "DefaultEditor.h"
-#include "Fonts.h"
-#include "Host.h"
-#include "RunDisplay.h"
-#include "StatusPanel.h"
-#include "Twips.h"
-#include "codeMain.h"
-#include "frmAbout.h"
-#include "frmEditor.h"
-#include "frmMethod.h"
+#include "core/codeMain.h"
+#include "platform/DefaultEditor.h"
+#include "platform/Host.h"
+#include "ui/about/frmAbout.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/Browser.h"
+#include "ui/main/RunDisplay.h"
+#include "ui/main/StatusPanel.h"
+#include "ui/options/frmEditor.h"
+#include "ui/options/frmMethod.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileCheck.h"
-#include "KeywordHistory.h"
-#include "SearchRun.h"
+#include "core/FileCheck.h"
+#include "core/KeywordHistory.h"
+#include "core/SearchRun.h"
 
 #include <QMainWindow>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Whole folders into the search list: dropped, chosen in the directory list's menu, or given on
 // the command line. The adding goes as add-all does, with the window kept painting.
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Browser.h"
-#include "Directory.h"
-#include "FolderWalk.h"
-#include "Host.h"
-#include "Pointer.h"
-#include "codeCommon.h"
+#include "common/codeCommon.h"
+#include "core/FolderWalk.h"
+#include "platform/Directory.h"
+#include "platform/Host.h"
+#include "platform/desktop/Pointer.h"
+#include "ui/main/Browser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

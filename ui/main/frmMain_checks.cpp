@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The window's side of the file checks: entry points into the engine, and what it reports.
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Host.h"
-#include "Pointer.h"
-#include "RunDisplay.h"
-#include "Twips.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
+#include "platform/desktop/Pointer.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/RunDisplay.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What users of such tools try besides the window's own controls: keys, menus on the lists, drops,
 // and the keywords searched last offered in the keyword box.
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Browser.h"
-#include "Drops.h"
-#include "codeMain.h"
+#include "core/codeMain.h"
+#include "ui/main/Browser.h"
+#include "ui/main/Drops.h"
 
 #include <QClipboard>
 #include <QCompleter>

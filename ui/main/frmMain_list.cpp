@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The search list: the files the next run reads, kept in step in gFiles and lFiles.
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Browser.h"
-#include "Host.h"
-#include "Pointer.h"
-#include "StatusPanel.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
+#include "platform/desktop/Pointer.h"
+#include "ui/main/Browser.h"
+#include "ui/main/StatusPanel.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "Browser.h"
-#include "Directory.h"
-#include "Host.h"
-#include "ShellError.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/ShellError.h"
+#include "core/codeMain.h"
+#include "platform/Directory.h"
+#include "platform/Host.h"
+#include "ui/main/Browser.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The window's side of a search run: the Search button, and the displays the run asks for.
-#include "frmMain.h"
+#include "ui/main/frmMain.h"
 
-#include "RunDisplay.h"
-#include "StatusPanel.h"
-#include "Twips.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "ui/controls/Twips.h"
+#include "ui/main/RunDisplay.h"
+#include "ui/main/StatusPanel.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "OptionDialog.h"
+#include "ui/options/OptionDialog.h"
 
-#include "Fonts.h"
-#include "Twips.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

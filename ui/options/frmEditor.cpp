@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "frmEditor.h"
+#include "ui/options/frmEditor.h"
 
-#include "BrowseForEditor.h"
-#include "Fonts.h"
-#include "Host.h"
-#include "Twips.h"
-#include "codeCommon.h"
-#include "codeMain.h"
+#include "common/codeCommon.h"
+#include "core/BrowseForEditor.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Twips.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "OptionDialog.h"
+#include "ui/options/OptionDialog.h"
 
 #include <cstdint>
 

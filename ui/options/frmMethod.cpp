@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "frmMethod.h"
+#include "ui/options/frmMethod.h"
 
-#include "Host.h"
-#include "Twips.h"
-#include "codeMain.h"
+#include "core/codeMain.h"
+#include "platform/Host.h"
+#include "ui/controls/Twips.h"
 
 #include <QGroupBox>
 #include <QPushButton>
