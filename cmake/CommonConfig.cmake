@@ -7,6 +7,10 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # reaches; what a library may use is its link line's to say.
 target_include_directories(trawlix_config INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 target_compile_options(trawlix_config INTERFACE -Wall -Wextra -Wpedantic)
+# Clang checks the marks of what threads share (common/Threads.h).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(trawlix_config INTERFACE -Wthread-safety)
+endif()
 if(TRAWLIX_WERROR)
   target_compile_options(trawlix_config INTERFACE -Werror)
 endif()
