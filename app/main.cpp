@@ -2,6 +2,7 @@
 #include "common/codeCommon.h"
 #include "platform/desktop/DesktopHost.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/Frames.h"
 #include "ui/main/CommandLine.h"
 #include "ui/main/frmMain.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(u"io.github.trawlix.Trawlix"_s);
     const StartRequest request = readCommandLine(argc, argv);
     registerFontSubstitutes();
+    installFrameStyle();
 
     host::DesktopHost desktop;
     host::install(&desktop);
