@@ -3,6 +3,7 @@
 
 #include "platform/Host.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -58,9 +59,11 @@ public:
     std::function<void(int)> onPump;
     int pumps = 0;
     // Every pause of a run pumps, so that a test sees each; a run waiting for its look-ahead
-    // does not, so that what a test sees does not hang on the workers' pace.
+    // does not, so that what a test sees does not hang on the workers' pace. Paced, both pump at
+    // most once a frame, as the desktop's do.
     bool yieldsDue = true;
     bool waitYieldsDue = false;
+    bool paced = false;
 
     bool ended = false;
 
@@ -72,14 +75,18 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
-    bool yieldDue() override { return yieldsDue; }
-    bool waitYieldDue() override { return waitYieldsDue; }
+    bool yieldDue() override;
+    bool waitYieldDue() override;
     int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
+
+private:
+    bool frameDue() const;
+    QElapsedTimer mSincePump;
 };
 
 } // namespace host
