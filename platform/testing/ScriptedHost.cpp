@@ -36,24 +36,18 @@ void ScriptedHost::saveSetting(const QString &app, const QString &section, const
 void ScriptedHost::pumpEvents()
 {
     ++pumps;
-    mSincePump.start();
     if (onPump)
         onPump(pumps);
 }
 
-bool ScriptedHost::frameDue() const
-{
-    return !paced || !mSincePump.isValid() || mSincePump.elapsed() >= kFrameMs;
-}
-
 bool ScriptedHost::yieldDue()
 {
-    return (yieldsDue || paced) && frameDue();
+    return yieldsDue && ++mPauses % pauseEvery == 0;
 }
 
 bool ScriptedHost::waitYieldDue()
 {
-    return (waitYieldsDue || paced) && frameDue();
+    return waitYieldsDue;
 }
 
 int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QByteArray &file,

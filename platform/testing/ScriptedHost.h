@@ -3,7 +3,6 @@
 
 #include "platform/Host.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -59,11 +58,12 @@ public:
     std::function<void(int)> onPump;
     int pumps = 0;
     // Every pause of a run pumps, so that a test sees each; a run waiting for its look-ahead
-    // does not, so that what a test sees does not hang on the workers' pace. Paced, both pump at
-    // most once a frame, as the desktop's do.
+    // does not, so that what a test sees does not hang on the workers' pace. A run goes faster
+    // than the screen shows frames, as the desktop's pauses pump once a frame, when only every
+    // pauseEvery-th pause pumps.
     bool yieldsDue = true;
     bool waitYieldsDue = false;
-    bool paced = false;
+    int pauseEvery = 1;
 
     bool ended = false;
 
@@ -85,8 +85,7 @@ public:
     void endProgram() override;
 
 private:
-    bool frameDue() const;
-    QElapsedTimer mSincePump;
+    int mPauses = 0;
 };
 
 } // namespace host
