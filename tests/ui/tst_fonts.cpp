@@ -192,6 +192,13 @@ void tst_fonts::mainWindowAfterARun()
     // The file progress at its widest beside the total at its widest, as a Binary read ends.
     setAutoSizeCaption(w->lCur, u"(100%)"_s);
     checkCaptions(w);
+    const QPoint laidOut(twips(1140), twips(4500));
+    if (qEnvironmentVariableIntValue("TRAWLIX_LAID_OUT") == 1)
+        QCOMPARE(w->lCur->pos(), laidOut);
+    // The next run starts from nothing: the file progress is back where it was laid out.
+    setAutoSizeCaption(w->lTotal, u"Total: 0%"_s);
+    QCOMPARE(w->lCur->pos(), laidOut);
+    checkCaptions(w);
 }
 
 void tst_fonts::aboutBox()

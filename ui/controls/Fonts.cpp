@@ -80,7 +80,7 @@ std::pair<QSize, QString> captionRoom(const QWidget *control)
                  QString(button->text()).remove(u'&') };
     }
     if (const auto *frame = qobject_cast<const QGroupBox *>(control))
-        return { QSize(frame->width(), QFontMetrics(frame->font()).height()), frame->title() };
+        return { QSize(frame->width(), QWIDGETSIZE_MAX), frame->title() };
     return {};
 }
 
