@@ -391,6 +391,9 @@ bool LookAhead::showing(const Claim &claim)
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
+    // Folders the file access measured the list in are let go in the table they were opened in.
+    files->forgetFolders();
+    host::ownFileTable();
     FileCheck check(std::move(files), mSizes);
     std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
     std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
