@@ -106,6 +106,8 @@ private Q_SLOTS:
     void enterDuringRunDoesNotStopIt();
     void deleteRemovesTheSelectedEntry();
     void deleteWithoutSelectionRemovesNothing();
+    void onlyTheDeleteKeyRemoves_data();
+    void onlyTheDeleteKeyRemoves();
     void copyGivesFullPaths_data();
     void copyGivesFullPaths();
     void searchListRowsShowFullPathAsTooltip();
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void historyKeepsTheNewestTwenty();
     void historyReadAtStart();
     void historyOfferedAsCompletions();
+    void clickWhileHistoryShownDoesWhatTheButtonDoes();
+    void enterWhileHistoryShownClosesItBeforeTheRun();
 };
 
 void tst_conveniences::initTestCase()
@@ -201,6 +205,32 @@ void tst_conveniences::deleteWithoutSelectionRemovesNothing()
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
     QCOMPARE(rows(s.win->lFiles), QStringList { u"only"_s });
+}
+
+void tst_conveniences::onlyTheDeleteKeyRemoves_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << QStringList { u"a"_s };
+    // The toolkit's Delete on X11 is also Ctrl+D.
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << int(Qt::ControlModifier)
+                            << QStringList { u"a"_s, u"b"_s };
+}
+
+void tst_conveniences::onlyTheDeleteKeyRemoves()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, left);
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a"_s, "xx");
+    s.add(u"b"_s, "xx");
+    s.win->lFiles->setCurrentRow(1);
+    s.win->lFiles->setFocus();
+    QTest::keyClick(s.win->lFiles, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(rows(s.win->lFiles), left);
 }
 
 void tst_conveniences::copyGivesFullPaths_data()
@@ -445,6 +475,82 @@ void tst_conveniences::historyOfferedAsCompletions()
     s.win->ShowListStatus();
     QTest::keyClick(s.win->txtKeyword, Qt::Key_Return);
     QCOMPARE(s.win->pStatus->lines().value(0), u"Search completed!!"_s);
+}
+
+// A click on control as the window system gives it: to its window, so that an open popup sees
+// it first.
+static void clickOn(QWidget *control)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      control->mapTo(window, control->rect().center()));
+}
+
+// The list of keywords searched last is open over the window: "need" after "needle".
+static QCompleter *offerHistory(Session &s)
+{
+    s.searchFor(u"needle"_s);
+    s.win->txtKeyword->clear();
+    s.win->txtKeyword->setFocus();
+    QTest::keyClicks(s.win->txtKeyword, u"need"_s);
+    QCompleter *completer = s.win->txtKeyword->completer();
+    return QTest::qWaitFor([&] { return completer->popup()->isVisible(); }) ? completer : nullptr;
+}
+
+void tst_conveniences::clickWhileHistoryShownDoesWhatTheButtonDoes()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    s.add(u"b.txt"_s, "no such word\n");
+    QCompleter *completer = offerHistory(s);
+    QVERIFY(completer);
+    s.win->lResults->clear();
+    s.win->ShowListStatus();
+
+    clickOn(s.win->btnSearch);
+    QVERIFY(!completer->popup()->isVisible());
+    QCOMPARE(
+        s.win->pStatus->lines().mid(0, 4),
+        (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
+    QCOMPARE(rows(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
+    QCOMPARE(historyWrites(s.host.writes),
+             (QStringList { u"1=needle"_s, u"1=need"_s, u"2=needle"_s }));
+
+    // Any button of the window: the list closes and the button acts.
+    s.win->txtKeyword->setFocus();
+    QTest::keyClick(s.win->txtKeyword, Qt::Key_Backspace);
+    QTest::keyClicks(s.win->txtKeyword, u"d"_s);
+    QVERIFY(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }));
+    clickOn(s.win->btnRemA);
+    QVERIFY(!completer->popup()->isVisible());
+    QCOMPARE(s.win->lFiles->count(), 0);
+}
+
+void tst_conveniences::enterWhileHistoryShownClosesItBeforeTheRun()
+{
+    Session s;
+    QVERIFY(s.ok);
+    for (const QString &name : { u"a.txt"_s, u"b.txt"_s, u"c.txt"_s })
+        s.add(name);
+    QCompleter *completer = offerHistory(s);
+    QVERIFY(completer);
+
+    QList<bool> shownAtPumps;
+    const int before = s.host.pumps;
+    s.host.onPump = [&](int pump) {
+        shownAtPumps.append(completer->popup()->isVisible());
+        // The first click on Stop stops.
+        if (pump == before + 1)
+            clickOn(s.win->btnSearch);
+    };
+    QTest::keyClick(s.win->txtKeyword, Qt::Key_Return);
+    QVERIFY(!shownAtPumps.isEmpty());
+    QCOMPARE(shownAtPumps, QList<bool>(shownAtPumps.size(), false));
+    QCOMPARE(historyWrites(s.host.writes),
+             (QStringList { u"1=needle"_s, u"1=need"_s, u"2=needle"_s }));
+    QCOMPARE(s.win->pStatus->lines().value(3), u"0 of 3"_s);
+    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
 }
 
 QTEST_MAIN(tst_conveniences)
