@@ -18,9 +18,11 @@ namespace host {
 enum : int {
     MB_OK = 0,
     MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
     MB_ICONERROR = 16,
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
+    MB_DEFBUTTON2 = 256,
 };
 enum : int {
     IDOK = 1,
@@ -37,7 +39,7 @@ public:
     virtual ~Host() = default;
 
     // Modal; an empty title means the application title. Closing a Yes/No/Cancel box answers
-    // IDCANCEL.
+    // IDCANCEL, closing a Yes/No box IDNO.
     virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
     virtual QString getSetting(const QString &app, const QString &section, const QString &key,
                                const QString &defaultValue)

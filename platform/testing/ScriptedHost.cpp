@@ -17,7 +17,14 @@ int ScriptedHost::messageBox(const QString &text, int flags, const QString &titl
     boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title });
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return (flags & 0xF) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+    switch (flags & 0xF) {
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
 }
 
 QString ScriptedHost::getSetting(const QString &app, const QString &section, const QString &key,

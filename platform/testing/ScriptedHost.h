@@ -33,8 +33,8 @@ public:
         int showCmd;
     };
 
-    // Answers for the coming boxes, first to last; an empty queue answers IDOK to an OK box and
-    // IDCANCEL to a Yes/No/Cancel box.
+    // Answers for the coming boxes, first to last; an empty queue answers as closing the box
+    // does: IDOK to an OK box, IDCANCEL to a Yes/No/Cancel box, IDNO to a Yes/No box.
     QList<int> answers;
     QList<Box> boxes;
 
