@@ -3,10 +3,12 @@
 
 #include "platform/FileAccess.h"
 #include "platform/OpenFileName.h"
+#include "platform/Settings.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -46,6 +48,10 @@ public:
         = 0;
     virtual void saveSetting(const QString &app, const QString &section, const QString &key,
                              const QString &value)
+        = 0;
+    // Stored at once, and nothing told: what went wrong when the store could not be written.
+    virtual std::optional<SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                        const QString &key, const QString &value)
         = 0;
     virtual void pumpEvents() = 0;
     // Whether a pause of a search run is to handle events now. A run pauses after every file and
@@ -91,6 +97,9 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
                    const QString &defaultValue = QString());
 void SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
+// The same for what the program keeps of its own accord: a failure is the caller's to tell.
+std::optional<host::SettingsFailure> StoreSetting(const QString &app, const QString &section,
+                                                  const QString &key, const QString &value);
 void PumpEvents();
 int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd);

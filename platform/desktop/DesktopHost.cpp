@@ -156,7 +156,7 @@ QString DesktopHost::getSetting(const QString &app, const QString &section, cons
 void DesktopHost::saveSetting(const QString &app, const QString &section, const QString &key,
                               const QString &value)
 {
-    const std::optional<SettingsFailure> failure = writeSetting(app, section, key, value);
+    const std::optional<SettingsFailure> failure = storeSetting(app, section, key, value);
     if (!failure || mToldSettingsFailure)
         return;
     // Once: the dialogs save several keys, and a store that fails fails for each of them.
@@ -164,6 +164,12 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
     messageBox(u"The settings could not be saved in\n\n"_s % failure->file % u"\n\n"_s
                    % failure->reason % u"\n\nWhat you chose stays in force until Trawlix ends."_s,
                MB_ICONWARNING | MB_OK, QString());
+}
+
+std::optional<SettingsFailure> DesktopHost::storeSetting(const QString &app, const QString &section,
+                                                         const QString &key, const QString &value)
+{
+    return writeSetting(app, section, key, value);
 }
 
 int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteArray &file,

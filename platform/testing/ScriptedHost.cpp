@@ -40,6 +40,14 @@ void ScriptedHost::saveSetting(const QString &app, const QString &section, const
     writes.append(settingKey(app, section, key) % u'=' % value);
 }
 
+std::optional<SettingsFailure> ScriptedHost::storeSetting(const QString &app,
+                                                          const QString &section,
+                                                          const QString &key, const QString &value)
+{
+    saveSetting(app, section, key, value);
+    return settingsFailure;
+}
+
 void ScriptedHost::pumpEvents()
 {
     ++pumps;

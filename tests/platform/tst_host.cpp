@@ -204,6 +204,13 @@ void tst_host::desktopSettingsThatCannotBeWritten()
     }
 
     host::DesktopHost desktop;
+    // Kept of the program's own accord: the failure is the caller's to tell.
+    const std::optional<host::SettingsFailure> failure
+        = desktop.storeSetting(u"Trawlix"_s, u"History"_s, u"1"_s, u"needle"_s);
+    QVERIFY(failure);
+    QCOMPARE(failure->file, file);
+    QCOMPARE(failure->reason, reason);
+
     QStringList shown;
     int flags = 0;
     whenBox([&](QMessageBox *box) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
+#include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -12,11 +14,16 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +127,8 @@ private Q_SLOTS:
     void historyKeepsTheNewestTwenty();
     void historyReadAtStart();
     void historyOfferedAsCompletions();
+    void historyNotKeptIsToldOnceAfterTheRun();
+    void historyNotKeptIsToldAfterTheRunOnTheDesktop();
     void clickWhileHistoryShownDoesWhatTheButtonDoes();
     void enterWhileHistoryShownClosesItBeforeTheRun();
 };
@@ -475,6 +484,75 @@ void tst_conveniences::historyOfferedAsCompletions()
     s.win->ShowListStatus();
     QTest::keyClick(s.win->txtKeyword, Qt::Key_Return);
     QCOMPARE(s.win->pStatus->lines().value(0), u"Search completed!!"_s);
+}
+
+// Settings that cannot be written: the keywords are offered all the same, and the user hears of
+// it once, when the run is over; the run is neither stopped nor held.
+void tst_conveniences::historyNotKeptIsToldOnceAfterTheRun()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    s.add(u"b.txt"_s);
+    s.host.settingsFailure = host::SettingsFailure { u"/home/user/.config/Trawlix/Trawlix.conf"_s,
+                                                     u"Permission denied."_s };
+    QList<qsizetype> boxesAtPumps;
+    s.host.onPump = [&](int) { boxesAtPumps.append(s.host.boxes.size()); };
+
+    s.searchFor(u"needle"_s);
+    QVERIFY(!boxesAtPumps.isEmpty());
+    QCOMPARE(boxesAtPumps, QList<qsizetype>(boxesAtPumps.size(), 0));
+    QCOMPARE(
+        s.win->pStatus->lines().mid(0, 4),
+        (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
+    QCOMPARE(s.win->lResults->count(), 2);
+    QCOMPARE(s.host.boxes.size(), 1);
+    QCOMPARE(s.host.boxes[0].text,
+             u"The keywords searched could not be saved in\n\n"
+             u"/home/user/.config/Trawlix/Trawlix.conf\n\nPermission denied.\n\n"
+             u"They are offered until Trawlix ends, and not kept for its next start."_s);
+    QCOMPARE(s.host.boxes[0].flags, host::MB_ICONWARNING | host::MB_OK);
+    QCOMPARE(s.host.boxes[0].title, u"Trawlix"_s);
+
+    // Once in the program's life.
+    s.searchFor(u"pin"_s);
+    QCOMPARE(s.host.boxes.size(), 1);
+    auto *shown = qobject_cast<QStringListModel *>(s.win->txtKeyword->completer()->model());
+    QCOMPARE(shown->stringList(), (QStringList { u"pin"_s, u"needle"_s }));
+}
+
+// The desktop's store and boxes: Trawlix.conf is a folder. The box comes when the run is over.
+void tst_conveniences::historyNotKeptIsToldAfterTheRunOnTheDesktop()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath(u"Trawlix/Trawlix.conf"_s));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+
+    QString shown;
+    QString panel; // its first line when the box came
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        shown = box->text();
+        panel = s.win->pStatus->lines().value(0);
+        box->button(QMessageBox::Ok)->click();
+    });
+    s.searchFor(u"needle"_s);
+    QCOMPARE(panel, u"Search completed!!"_s);
+    QVERIFY2(shown.startsWith(u"The keywords searched could not be saved in\n\n"_s
+                              % config.filePath(u"Trawlix/Trawlix.conf"_s)
+                              % u"\n\nA folder of that name stands where the file belongs."_s),
+             qPrintable(shown));
+    QCOMPARE(s.win->lResults->count(), 1);
 }
 
 // A click on control as the window system gives it: to its window, so that an open popup sees

@@ -64,6 +64,12 @@ public:
     {
         mScripted.saveSetting(app, section, key, value);
     }
+    std::optional<host::SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                      const QString &key,
+                                                      const QString &value) override
+    {
+        return mScripted.storeSetting(app, section, key, value);
+    }
     void pumpEvents() override { mDesktop.pumpEvents(); }
     bool yieldDue() override { return mDesktop.yieldDue(); }
     bool waitYieldDue() override { return mDesktop.waitYieldDue(); }

@@ -239,6 +239,8 @@ void frmMain::connectHandlers()
     connect(btnRem1, &QPushButton::clicked, this, &frmMain::btnRem1_Click);
     connect(btnRemA, &QPushButton::clicked, this, &frmMain::btnRemA_Click);
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Click);
+    // After the run the click started.
+    connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Ended);
     connect(btnSkip, &QPushButton::clicked, this, &frmMain::btnSkip_Click);
     connect(lResults, &QListWidget::itemSelectionChanged, this, &frmMain::lResults_Click);
     connect(btnEdit, &QPushButton::clicked, this, &frmMain::btnEdit_Click);

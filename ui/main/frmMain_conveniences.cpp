@@ -4,6 +4,7 @@
 #include "ui/main/frmMain.h"
 
 #include "core/codeMain.h"
+#include "platform/Host.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
 
@@ -143,8 +144,22 @@ void frmMain::btnSearch_Starting()
         return;
     // The list of keywords would stay open over the window for the whole run.
     txtKeyword->completer()->popup()->hide();
-    mHistory.remember(txtKeyword->text());
+    if (std::optional<host::SettingsFailure> failure = mHistory.remember(txtKeyword->text()))
+        mHistoryNotKept = failure;
     mHistoryShown->setStringList(mHistory.keywords());
+}
+
+void frmMain::btnSearch_Ended()
+{
+    // Told once a run is over, so that it neither stops nor holds one; never during a run,
+    // also not when a run started and ended while another winds down.
+    if (gSearching || mRun || !mHistoryNotKept || mToldHistoryNotKept)
+        return;
+    mToldHistoryNotKept = true;
+    MessageBox(u"The keywords searched could not be saved in\n\n"_s % mHistoryNotKept->file
+                   % u"\n\n"_s % mHistoryNotKept->reason
+                   % u"\n\nThey are offered until Trawlix ends, and not kept for its next start."_s,
+               host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::txtKeyword_KeyEnter()
