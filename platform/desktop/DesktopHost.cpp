@@ -86,8 +86,6 @@ protected:
     }
 
 private:
-    static constexpr qint64 kFrameMs = 16;
-
     explicit FramePacer(QObject *parent)
         : QObject(parent)
     {
@@ -172,7 +170,7 @@ std::optional<SettingsFailure> DesktopHost::storeSetting(const QString &app, con
     return writeSetting(app, section, key, value);
 }
 
-int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteArray &file,
+int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,
                               const QByteArray &parameters, const QByteArray &directory, int)
 {
     return openWithShell(operation, file, parameters, directory);
@@ -187,7 +185,6 @@ void DesktopHost::pumpEvents()
 
 bool DesktopHost::yieldDue()
 {
-    constexpr qint64 kFrameMs = 16;
     return !mSinceEvents.isValid() || mSinceEvents.elapsed() >= kFrameMs;
 }
 

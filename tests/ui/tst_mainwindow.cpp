@@ -73,7 +73,7 @@ public:
     void pumpEvents() override { mDesktop.pumpEvents(); }
     bool yieldDue() override { return mDesktop.yieldDue(); }
     bool waitYieldDue() override { return mDesktop.waitYieldDue(); }
-    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+    int shellExecute(host::Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override
     {
