@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,10 +101,10 @@ QStringList programArguments(int argc, char **argv, QList<QByteArray> &toolkit)
             continue;
         }
         if (!onlyPaths && bytes.startsWith('-')) {
-            if (const int taken = toolkitArguments(bytes); taken > 0) {
-                for (int k = 0; k < taken && i < argc; ++k, ++i)
-                    toolkit.append(QByteArray(argv[i]));
-                --i;
+            if (const int taken = std::min(toolkitArguments(bytes), argc - i); taken > 0) {
+                for (int k = 0; k < taken; ++k)
+                    toolkit.append(QByteArray(argv[i + k]));
+                i += taken - 1;
                 continue;
             }
             onlyPaths = bytes == "--";
