@@ -39,4 +39,6 @@ if [ ! -s "$tmp/display" ]; then
   exit $skip
 fi
 
-DISPLAY=":$(head -n 1 "$tmp/display")" QT_QPA_PLATFORM=xcb "$@"
+# No session bus: the bus library would start one on this display, which outlives the test and
+# whose connection the toolkit never closes.
+DISPLAY=":$(head -n 1 "$tmp/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@"
