@@ -23,9 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long the adding goes on between two pumps: a frame of the screen.
-constexpr qint64 kFrameMs = 16;
-
 // Notes Esc pressed anywhere in the program while it lives; the key goes no further. It lives
 // while files are added, never while a box is shown.
 class EscapeWatch : public QObject
@@ -79,7 +76,7 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
         // to take Esc, seldom enough to cost nothing next to the adding.
         QElapsedTimer sincePump;
         const auto keepGoing = [&] {
-            if (!sincePump.isValid() || sincePump.elapsed() >= kFrameMs) {
+            if (!sincePump.isValid() || sincePump.elapsed() >= host::kFrameMs) {
                 PumpEvents();
                 sincePump.start();
             }
