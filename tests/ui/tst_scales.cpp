@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Lines and frames at the scale factor in force (QT_SCALE_FACTOR; CTest runs this once for each
-// scale from 1 to 3 in quarters). Each window is grabbed whole, as the screen shows it, and each
-// framed control must show its frame on all four sides.
+// scale from 1 to 3 in quarters, offscreen and on a display of its own). Each window is taken
+// whole, as the screen shows it, and each framed control must show its frame on all four sides.
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Frames.h"
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -84,7 +85,15 @@ void checkFrames(QWidget *window, const QList<QFrame *> &controls)
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QPixmap pixmap = window->grab();
+    // On a display, what the screen shows; elsewhere the window drawn as it would be.
+    QPixmap pixmap;
+    if (QGuiApplication::platformName() == u"xcb") {
+        window->repaint();
+        QCoreApplication::processEvents();
+        pixmap = window->screen()->grabWindow(window->winId());
+    } else {
+        pixmap = window->grab();
+    }
     const QImage shot = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = pixmap.devicePixelRatio();
     QCOMPARE(ratio,
