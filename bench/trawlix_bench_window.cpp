@@ -8,6 +8,7 @@
 #include "platform/desktop/DesktopHost.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -36,11 +36,11 @@ int usage()
     return 2;
 }
 
-QList<QByteArray> results(const QListWidget &list)
+QList<QByteArray> results(const PathListBox &list)
 {
     QList<QByteArray> paths;
     for (int row = 0; row < list.count(); ++row)
-        paths.append(QFile::encodeName(list.item(row)->text()));
+        paths.append(list.rowPath(row));
     return paths;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -14,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringListModel>
@@ -28,14 +28,6 @@ using namespace Qt::StringLiterals;
 using Call = host::ScriptedHost::ShellCall;
 
 namespace {
-
-QStringList rows(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
 
 QStringList historyWrites(const QStringList &writes)
 {
@@ -52,9 +44,9 @@ bool sameCall(const Call &a, const Call &b)
         && a.parameters == b.parameters && a.directory == b.directory && a.showCmd == b.showCmd;
 }
 
-void openMenuAt(QListWidget *list, QListWidgetItem *row)
+void openMenuAt(PathListBox *list, int row)
 {
-    const QPoint at = list->visualItemRect(row).center();
+    const QPoint at = rowRect(list, row).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &menu);
 }
@@ -149,7 +141,7 @@ void tst_conveniences::enterInKeywordStartsSearch()
     QTest::keyClick(s.win->txtKeyword, Qt::Key(key));
     if (searched) {
         QCOMPARE(s.win->pStatus->lines().value(0), u"Search completed!!"_s);
-        QCOMPARE(rows(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
+        QCOMPARE(rowTexts(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
         QCOMPARE(historyWrites(s.host.writes), QStringList { u"1=needle"_s });
     } else {
         QCOMPARE(s.win->pStatus->lines(), before);
@@ -185,7 +177,7 @@ void tst_conveniences::deleteRemovesTheSelectedEntry()
     s.win->lFiles->setCurrentRow(1);
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rows(s.win->lFiles), (QStringList { u"a"_s, u"c"_s }));
+    QCOMPARE(rowTexts(s.win->lFiles), (QStringList { u"a"_s, u"c"_s }));
     QCOMPARE(codeMain::gFiles.count(), 2);
     // As the remove button: the next row is selected, the panel counts again.
     QCOMPARE(s.win->lFiles->currentRow(), 1);
@@ -200,7 +192,7 @@ void tst_conveniences::deleteWithoutSelectionRemovesNothing()
     s.win->lFiles->clearSelection();
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rows(s.win->lFiles), QStringList { u"only"_s });
+    QCOMPARE(rowTexts(s.win->lFiles), QStringList { u"only"_s });
 }
 
 void tst_conveniences::copyGivesFullPaths_data()
@@ -217,7 +209,7 @@ void tst_conveniences::copyGivesFullPaths()
     QVERIFY(s.ok);
     s.add(u"first.txt"_s);
     s.add(u"second file.txt"_s);
-    QListWidget *list = s.win->lFiles;
+    PathListBox *list = s.win->lFiles;
     if (results) {
         s.searchFor(u"needle"_s);
         list = s.win->lResults;
@@ -235,9 +227,8 @@ void tst_conveniences::searchListRowsShowFullPathAsTooltip()
     Session s;
     QVERIFY(s.ok);
     s.add(u"a.txt"_s);
-    QListWidgetItem *row = s.win->lFiles->item(0);
-    QCOMPARE(row->toolTip(), s.dir() + u"a.txt"_s);
-    const QPoint at = s.win->lFiles->visualItemRect(row).center();
+    QCOMPARE(rowToolTip(s.win->lFiles, 0), s.dir() + u"a.txt"_s);
+    const QPoint at = rowRect(s.win->lFiles, 0).center();
     QHelpEvent help(QEvent::ToolTip, at, s.win->lFiles->viewport()->mapToGlobal(at));
     QApplication::sendEvent(s.win->lFiles->viewport(), &help);
     QTRY_COMPARE(QToolTip::text(), s.dir() + u"a.txt"_s);
@@ -261,17 +252,17 @@ void tst_conveniences::resultOpensOnDoubleClickOrEnter()
     QVERIFY(s.ok);
     codeMain::gEditorType = std::int16_t(editorType);
     codeMain::gEditorPath = u"/usr/bin/editor"_s;
-    s.win->lResults->addItems({ u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
+    addResults(*s.win, { u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
     s.win->lResults->setCurrentRow(1);
     s.win->btnEdit_Click();
     QCOMPARE(s.host.shellCalls.size(), 1);
     const Call byButton = s.host.shellCalls.takeFirst();
 
-    QListWidget *results = s.win->lResults;
+    PathListBox *results = s.win->lResults;
     if (doubleClick) {
         // A double click on a row other than the selected one: its first click selects it.
         results->setCurrentRow(0);
-        const QPoint onB = results->visualItemRect(results->item(1)).center();
+        const QPoint onB = rowRect(results, 1).center();
         QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
         QTest::mouseDClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
     } else {
@@ -304,14 +295,11 @@ void tst_conveniences::resultMenu()
     QFETCH(QString, clipboard);
     Session s;
     QVERIFY(s.ok);
-    s.win->lResults->addItems({ u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
-    for (int row = 0; row < 2; ++row)
-        s.win->lResults->item(row)->setData(kNativePathRole,
-                                            QFile::encodeName(s.win->lResults->item(row)->text()));
+    addResults(*s.win, { u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
     QGuiApplication::clipboard()->setText(u"before"_s);
     s.win->lResults->setCurrentRow(0);
 
-    openMenuAt(s.win->lResults, s.win->lResults->item(1));
+    openMenuAt(s.win->lResults, 1);
     QTRY_COMPARE(QApplication::activePopupWidget(), s.win->mnuResults);
     QStringList captions;
     for (const QAction *item : s.win->mnuResults->actions())
@@ -341,7 +329,7 @@ void tst_conveniences::containingFolderFailureIsReported()
 {
     Session s;
     QVERIFY(s.ok);
-    s.win->lResults->addItems({ u"/gone/a.txt"_s });
+    addResults(*s.win, { u"/gone/a.txt"_s });
     s.win->lResults->setCurrentRow(0);
     s.host.shellResults = { 2, 2 };
     s.win->btnEdit_Click();

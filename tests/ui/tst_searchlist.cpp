@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/FileNames.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -58,6 +59,11 @@ QStringList rows(const QListWidget *list)
     return texts;
 }
 
+QStringList rows(const PathListBox *list)
+{
+    return rowTexts(list);
+}
+
 QStringList listedNames()
 {
     QStringList names;
@@ -87,6 +93,11 @@ QString yesNo(bool value)
 QPoint centreOf(QListWidget *list, QListWidgetItem *item)
 {
     return list->visualItemRect(item).center();
+}
+
+QPoint centreOf(const PathListBox *list, int row)
+{
+    return rowRect(list, row).center();
 }
 
 // A file whose name is whatever bytes the test gives, UTF-8 or not.
@@ -449,9 +460,9 @@ void tst_SearchList::removeOneKeepsSelectionPlace()
     QCOMPARE(rows(w->lFiles), left);
     QCOMPARE(listedNames(), left);
     QCOMPARE(QFile::decodeName(gFiles[selectedAfter + 1].Name), left[selectedAfter]);
-    const QList<QListWidgetItem *> now = w->lFiles->selectedItems();
+    const QList<int> now = selectedRows(w->lFiles);
     QCOMPARE(now.size(), 1);
-    QCOMPARE(w->lFiles->row(now.first()), selectedAfter);
+    QCOMPARE(now.first(), selectedAfter);
     QCOMPARE(QApplication::focusWidget(), w->lFiles);
     QVERIFY(w->btnRem1->isEnabled());
     QVERIFY(w->btnSearch->isEnabled());
@@ -505,11 +516,11 @@ void tst_SearchList::doubleClickOnListedFileRemovesIt()
     for (const QString &name : { u"one"_s, u"two"_s, u"three"_s })
         w->AddFile(u"/d"_s, name);
     QWidget *viewport = w->lFiles->viewport();
-    const QPoint onTwo = centreOf(w->lFiles, w->lFiles->item(1));
+    const QPoint onTwo = centreOf(w->lFiles, 1);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onTwo);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onTwo);
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"three"_s }));
-    QCOMPARE(w->lFiles->selectedItems().value(0), w->lFiles->item(1));
+    QCOMPARE(selectedRows(w->lFiles).value(0, -1), 1);
 
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
         QTest::keyClick(w->lFiles, key);
@@ -783,13 +794,15 @@ void tst_SearchList::singleClickNeverRemovesWhateverTheStyle()
     showDirectory(f->path());
     SingleClickStyle style;
     style.setParent(nullptr);
-    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) }) {
+    for (QListView *list :
+         { static_cast<QListView *>(w->lFiles), static_cast<QListView *>(w->fList) }) {
         list->setStyle(&style);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          centreOf(list, list->item(0)));
+                          list->visualRect(list->model()->index(0, 0)).center());
     }
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"two"_s }));
-    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) })
+    for (QListView *list :
+         { static_cast<QListView *>(w->lFiles), static_cast<QListView *>(w->fList) })
         list->setStyle(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/codeMain.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
+#include "ui/main/PathList.h"
 
 #include <QClipboard>
 #include <QCompleter>
@@ -104,7 +105,7 @@ void frmMain::txtKeyword_KeyEnter()
 
 void frmMain::lFiles_KeyDelete()
 {
-    if (!lFiles->selectedItems().isEmpty())
+    if (lFiles->selectedRow() >= 0)
         btnRem1_Click();
 }
 
@@ -113,12 +114,11 @@ void frmMain::lFiles_KeyCopy()
     copyPaths(lFiles);
 }
 
-void frmMain::copyPaths(const QListWidget *list) const
+void frmMain::copyPaths(const PathListBox *list) const
 {
     QStringList paths;
-    for (int row = 0; row < list->count(); ++row)
-        if (const QListWidgetItem *item = list->item(row); item->isSelected())
-            paths.append(QFile::decodeName(item->data(kNativePathRole).toByteArray()));
+    if (const int row = list->selectedRow(); row >= 0)
+        paths.append(QFile::decodeName(list->rowPath(row)));
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(u'\n'));
 }
