@@ -338,7 +338,8 @@ FileList::FileList()
 void FileList::reset()
 {
     mPaths.reset();
-    mIndex.clear();
+    mFolders.clear();
+    mLastFiles = nullptr;
 }
 
 FileEntry FileList::operator[](int slot) const
@@ -346,6 +347,11 @@ FileEntry FileList::operator[](int slot) const
     if (slot < 1 || slot > count())
         return FileEntry();
     return { mPaths.folder(slot).toByteArray(), mPaths.name(slot).toByteArray() };
+}
+
+std::size_t FileList::KeyHash::operator()(const QByteArray &key) const
+{
+    return qHash(key);
 }
 
 FileList::Key FileList::keyOf(QByteArrayView folder, QByteArrayView name)
@@ -361,25 +367,43 @@ FileList::Key FileList::keyOf(QByteArrayView folder, QByteArrayView name)
     return key;
 }
 
-std::uint32_t FileList::hashOf(const Key &key) const
+std::uint32_t FileList::nameHash(const Key &key)
 {
-    if (key.folder != mHashedFolder) {
-        mHashedFolder = key.folder.toByteArray();
-        mFolderHash = hashBytes(keyOfBytes(key.folder));
+    return hashBytes(keyOfBytes(key.name));
+}
+
+FileList::FolderFiles *FileList::filesOf(const Key &key, bool make)
+{
+    // The files of one folder come one after another.
+    if (mLastFiles && key.folder == mLastFolder)
+        return mLastFiles;
+    const QByteArray folderKey = keyOfBytes(key.folder);
+    auto files = mFolders.find(folderKey);
+    if (files == mFolders.end()) {
+        if (!make)
+            return nullptr;
+        // The key may be a view of the caller's bytes: the map keeps its own.
+        files = mFolders.emplace(QByteArray(folderKey.constData(), folderKey.size()), FolderFiles())
+                    .first;
     }
-    return hashBytes(keyOfBytes(key.name), mFolderHash);
+    mLastFolder = key.folder.toByteArray();
+    mLastFiles = &files->second;
+    return mLastFiles;
 }
 
-bool FileList::sameFile(const Key &key, Ref ref) const
+const FileList::FolderFiles *FileList::filesOf(const Key &key) const
 {
+    if (mLastFiles && key.folder == mLastFolder)
+        return mLastFiles;
+    const auto files = mFolders.find(keyOfBytes(key.folder));
+    return files == mFolders.end() ? nullptr : &files->second;
+}
+
+bool FileList::sameName(const Key &key, Ref ref) const
+{
+    // Filed under the same folder: the names decide.
     const Key listed = keyOf(mPaths.mLayout.folderAt(ref), mPaths.mLayout.nameAt(ref));
-    return keyOfBytes(listed.name) == keyOfBytes(key.name)
-        && keyOfBytes(listed.folder) == keyOfBytes(key.folder);
-}
-
-Ref FileList::find(const Key &key, std::uint32_t hash) const
-{
-    return mIndex.find(hash, [&](Ref ref) { return sameFile(key, ref); });
+    return keyOfBytes(listed.name) == keyOfBytes(key.name);
 }
 
 bool FileList::contains(const QByteArray &fullPath) const
@@ -390,24 +414,36 @@ bool FileList::contains(const QByteArray &fullPath) const
 bool FileList::contains(QByteArrayView folder, QByteArrayView name) const
 {
     const Key key = keyOf(folder, name);
-    return find(key, hashOf(key)) != 0;
+    const FolderFiles *files = filesOf(key);
+    return files
+        && files->names.find(nameHash(key), [&](Ref ref) { return sameName(key, ref); }) != 0;
+}
+
+void FileList::index(const Key &key, Ref ref)
+{
+    FolderFiles *files = filesOf(key, true);
+    files->names.insert(nameHash(key), ref);
+    ++files->count;
 }
 
 void FileList::append(const FileEntry &entry)
 {
     Ref ref = 0;
     if (mPaths.append(entry.Path, entry.Name, &ref))
-        mIndex.insert(hashOf(keyOf(entry.Path, entry.Name)), ref);
+        index(keyOf(entry.Path, entry.Name), ref);
 }
 
 bool FileList::add(QByteArrayView folder, QByteArrayView name)
 {
     const Key key = keyOf(folder, name);
-    const std::uint32_t hash = hashOf(key);
+    FolderFiles *files = filesOf(key, true);
+    const std::uint32_t hash = nameHash(key);
     Ref ref = 0;
-    if (find(key, hash) != 0 || !mPaths.append(folder, name, &ref))
+    if (files->names.find(hash, [&](Ref listed) { return sameName(key, listed); }) != 0
+        || !mPaths.append(folder, name, &ref))
         return false;
-    mIndex.insert(hash, ref);
+    files->names.insert(hash, ref);
+    ++files->count;
     return true;
 }
 
@@ -416,7 +452,13 @@ void FileList::remove(int slot)
     if (slot < 1 || slot > count())
         return;
     const Ref ref = mPaths.mLayout.ref(slot);
-    mIndex.erase(hashOf(keyOf(mPaths.mLayout.folderAt(ref), mPaths.mLayout.nameAt(ref))), ref);
+    const Key key = keyOf(mPaths.mLayout.folderAt(ref), mPaths.mLayout.nameAt(ref));
+    FolderFiles *files = filesOf(key, true);
+    files->names.erase(nameHash(key), ref);
+    if (--files->count == 0) {
+        mFolders.erase(keyOfBytes(key.folder));
+        mLastFiles = nullptr;
+    }
     mPaths.remove(slot);
     if (mPaths.compactIfWasteful())
         indexAll();
@@ -424,11 +466,11 @@ void FileList::remove(int slot)
 
 void FileList::indexAll()
 {
-    mIndex.clear();
+    mFolders.clear();
+    mLastFiles = nullptr;
     const PackedPaths::Layout &layout = mPaths.mLayout;
-    layout.forEach(1, count(), [&](Ref ref) {
-        mIndex.insert(hashOf(keyOf(layout.folderAt(ref), layout.nameAt(ref))), ref);
-    });
+    layout.forEach(1, count(),
+                   [&](Ref ref) { index(keyOf(layout.folderAt(ref), layout.nameAt(ref)), ref); });
 }
 
 std::int64_t FileList::totalBytes(host::FileAccess &files) const

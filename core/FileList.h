@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -161,8 +162,9 @@ private:
 };
 
 // The search list: slots 0 to N, slot 0 an empty placeholder, slot r + 1 shown in row r of the
-// list box. Packed (see PackedPaths); a hash of every full path, as the file system compares
-// names, makes the duplicate check one lookup.
+// list box. Packed (see PackedPaths). The duplicate check is one lookup: the files of each
+// folder are filed by a hash of their names, as the file system compares them, so that adding
+// a folder's files looks in one small table after another.
 class FileList
 {
 public:
@@ -206,17 +208,31 @@ private:
         QByteArrayView name;
         QByteArray joined; // holds them when the name given held a separator
     };
+    // The listed files of one folder, by a hash of their names.
+    struct FolderFiles
+    {
+        RefIndex names;
+        std::size_t count = 0;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const QByteArray &key) const;
+    };
+
     static Key keyOf(QByteArrayView folder, QByteArrayView name);
-    std::uint32_t hashOf(const Key &key) const;
-    bool sameFile(const Key &key, RefIndex::Ref ref) const;
-    RefIndex::Ref find(const Key &key, std::uint32_t hash) const;
+    static std::uint32_t nameHash(const Key &key);
+    // The files listed in key's folder; none when there are none and make is false.
+    FolderFiles *filesOf(const Key &key, bool make);
+    const FolderFiles *filesOf(const Key &key) const;
+    bool sameName(const Key &key, RefIndex::Ref ref) const;
+    void index(const Key &key, RefIndex::Ref ref);
     void indexAll();
 
     PackedPaths mPaths;
-    RefIndex mIndex; // every listed entry, by the hash of its full path
-    // The folder whose hash was made last, and that hash.
-    mutable QByteArray mHashedFolder;
-    mutable std::size_t mFolderHash = 0;
+    std::unordered_map<QByteArray, FolderFiles, KeyHash> mFolders; // by the folder's key
+    // The folder looked up last, as given, and its files.
+    mutable QByteArray mLastFolder;
+    mutable FolderFiles *mLastFiles = nullptr;
 };
 
 // The byte total of a snapshot, measured on threads of its own while the caller goes on.

@@ -70,11 +70,16 @@ private:
         std::uint32_t offset;
         std::uint32_t size;
         Kind kind;
-        bool ascii; // only ASCII bytes: sorted without decoding
+        bool ascii; // only ASCII bytes: sorted by its key, without decoding
+        std::uint32_t key; // of an ASCII name: where its key starts in mKeys
+        std::uint64_t head; // 8 bytes of the key, after what all the keys begin with
     };
 
     std::vector<Entry> mEntries;
     std::vector<char> mNames;
+    // For each ASCII name: the name with letter case ignored, a NUL, then the name, so that one
+    // comparison of bytes orders two such names as the browser does.
+    std::vector<char> mKeys;
     std::unique_ptr<char[]> mBuffer; // what the system call fills
 };
 

@@ -66,6 +66,9 @@ void tst_folderwalk::order_data()
     QTest::newRow("letter case ignored, then the bytes; letters beyond ASCII by their text")
         << QList<QByteArray> { "b", "A", "a", "\xc3\x89", "e", "Z_", "z", "\xc3\xa9" }
         << QList<QByteArray> { "A", "a", "b", "e", "z", "Z_", "\xc3\x89", "\xc3\xa9" };
+    QTest::newRow("names that begin alike")
+        << QList<QByteArray> { "fileB", "filea", "fileA", "file", "file_", "file.txt", "FILE" }
+        << QList<QByteArray> { "FILE", "file", "file.txt", "file_", "fileA", "filea", "fileB" };
     QTest::newRow("names that are not UTF-8 keep their bytes")
         << QList<QByteArray> { "\xff\xfe/", "\xff\xfe/\xe9t\xe9" }
         << QList<QByteArray> { "\xff\xfe/\xe9t\xe9" };

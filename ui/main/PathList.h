@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace codeMain {
 class PackedPaths;
@@ -67,7 +68,10 @@ private:
 };
 
 // A list box of paths: a list view of PathRows, with the calls of a list box that the program
-// makes.
+// makes. Its rows are one below the other, all as tall and as wide as the last one asks (at
+// least as wide as the list box), scrolled a row at a time, as a list view of uniform rows lays
+// them out; here their places are reckoned from their numbers, so that a million rows cost no
+// more to lay out, scroll, paint or change than ten.
 class PathListBox : public QListView
 {
     Q_OBJECT
@@ -75,6 +79,11 @@ class PathListBox : public QListView
 public:
     // Shows rows; owned by the list box's parent, as the list box is.
     PathListBox(PathRows *rows, QWidget *parent);
+
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
 
     PathRows *rows() const { return mRows; }
     int count() const;
@@ -89,6 +98,27 @@ public:
     QString rowText(int row) const;
     QByteArray rowPath(int row) const;
 
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
+
 private:
+    // The size of every row: the last one's; empty without rows.
+    QSize rowSize() const;
+    // The rows a page holds, at least one.
+    int rowsPerPage() const;
+    // The rows that rect of the viewport touches, first and last; first > last when none.
+    std::pair<int, int> rowsIn(const QRect &rect) const;
+
     PathRows *mRows;
+    mutable QSize mRowSize;
 };
