@@ -202,14 +202,18 @@ bool makeTree(const QString &root, int count)
     return mark.open(QIODevice::WriteOnly);
 }
 
-// Watches the search list while the tree is added: how often it paints, the longest time
-// without a paint, and whether the pointer is busy meanwhile.
+// Watches the window while the tree is added: how often the search list paints, the longest
+// time in which the window handled no events (so could paint nothing), and whether the pointer
+// is busy meanwhile.
 class PaintWatch : public QObject
 {
 public:
     explicit PaintWatch(const QWidget *window)
         : mWindow(window)
     {
+        // A timer that is due at every turn of the event loop.
+        connect(&mTicks, &QTimer::timeout, this, [this] { tick(); });
+        mTicks.start(0);
         mSince.start();
     }
 
@@ -218,21 +222,30 @@ public:
     bool busy = false;
 
     void restart() { mSince.start(); }
+    void stop()
+    {
+        tick();
+        mTicks.stop();
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint)
             ++paints;
-            longestGapNs = std::max(longestGapNs, mSince.nsecsElapsed());
-            mSince.start();
-            busy = busy || MousePointer(mWindow) == host::kPointerBusy;
-        }
         return false;
     }
 
 private:
+    void tick()
+    {
+        longestGapNs = std::max(longestGapNs, mSince.nsecsElapsed());
+        mSince.start();
+        busy = busy || MousePointer(mWindow) == host::kPointerBusy;
+    }
+
     const QWidget *mWindow;
+    QTimer mTicks;
     QElapsedTimer mSince;
 };
 
@@ -290,6 +303,7 @@ int drop(const QString &directory, const QString &keyword, int threads)
     // The adding runs from the event loop once the drop has ended.
     QCoreApplication::processEvents();
     const double elapsed = seconds(timer);
+    watch.stop();
     window.lFiles->viewport()->removeEventFilter(&watch);
     // A long list's byte total is measured aside; the panel shows it when it is known.
     while (!showsListStatus(window) && timer.elapsed() < 600'000)
@@ -301,7 +315,7 @@ int drop(const QString &directory, const QString &keyword, int threads)
     sayCount("listed", codeMain::gFiles.count(), "files");
     sayCount("rows", window.lFiles->count(), "files");
     sayCount("list-paints", watch.paints, "paints");
-    sayFigure("longest-without-paint", double(watch.longestGapNs) / 1e6, "ms");
+    sayFigure("longest-without-events", double(watch.longestGapNs) / 1e6, "ms");
     sayCount("busy-pointer", watch.busy ? 1 : 0, "");
     say(u"status "_s % window.pStatus->lines().join(u'|'));
     sayCount("baseline-memory", baseline, "KiB");

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,16 +37,12 @@ void sortByName(std::vector<DirectoryEntry> &entries);
 
 // The entries of one directory as a walk reads them: every name but "." and ".." in one buffer,
 // each with its kind, taken from the listing itself and looked up only where the listing does
-// not tell (and for links, whose target decides). One listing serves directory after directory.
+// not tell (and for links, whose target decides). One listing serves directory after directory;
+// listings on several threads read at once.
 class DirectoryListing
 {
 public:
     using Kind = DirectoryEntry::Kind;
-
-    DirectoryListing();
-    ~DirectoryListing();
-    DirectoryListing(const DirectoryListing &) = delete;
-    DirectoryListing &operator=(const DirectoryListing &) = delete;
 
     // Reads directory in place of what was read before; false, and nothing listed, when it
     // cannot be read (or not entered).
@@ -80,7 +75,6 @@ private:
     // For each ASCII name: the name with letter case ignored, a NUL, then the name, so that one
     // comparison of bytes orders two such names as the browser does.
     std::vector<char> mKeys;
-    std::unique_ptr<char[]> mBuffer; // what the system call fills
 };
 
 // Whether the user may list directory and open what is in it.

@@ -140,12 +140,6 @@ void sortByName(std::vector<DirectoryEntry> &entries)
     });
 }
 
-DirectoryListing::DirectoryListing()
-    : mBuffer(new char[kListingBuffer])
-{ }
-
-DirectoryListing::~DirectoryListing() = default;
-
 bool DirectoryListing::read(const QByteArray &directory)
 {
     mEntries.clear();
@@ -158,9 +152,11 @@ bool DirectoryListing::read(const QByteArray &directory)
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    // What the system call fills: one for each thread that reads.
+    thread_local const std::unique_ptr<char[]> buffer(new char[kListingBuffer]);
     bool read = true;
     for (;;) {
-        const long got = ::syscall(SYS_getdents64, fd, mBuffer.get(), kListingBuffer);
+        const long got = ::syscall(SYS_getdents64, fd, buffer.get(), kListingBuffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -169,7 +165,7 @@ bool DirectoryListing::read(const QByteArray &directory)
         }
         for (long at = 0; at < got;) {
             // The kernel's record: inode, offset, record length, type, then the name.
-            const char *record = mBuffer.get() + at;
+            const char *record = buffer.get() + at;
             unsigned short length;
             std::memcpy(&length, record + offsetof(dirent64, d_reclen), sizeof length);
             at += length;
