@@ -54,8 +54,11 @@ QVariant PathRows::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return QFile::decodeName(mShown == Shown::Name ? mPaths.name(slot).toByteArray()
-                                                       : mPaths.fullPath(slot));
+        if (mShown == Shown::Name) {
+            const QByteArrayView name = mPaths.name(slot);
+            return QFile::decodeName(QByteArray::fromRawData(name.data(), name.size()));
+        }
+        return QFile::decodeName(mPaths.fullPath(slot));
     case Qt::ToolTipRole:
         if (mShown == Shown::Name)
             return QFile::decodeName(mPaths.fullPath(slot));
