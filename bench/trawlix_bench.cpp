@@ -125,9 +125,7 @@ int searchTree(const QStringList &args)
                           [] { return core::FolderWalk::Go::On; });
     walk.walk(QFile::encodeName(args[0]));
     const double listed = seconds(listing);
-    codeMain::gReadMethod = codeMain::ReadBinary;
-    codeMain::gSearching = true;
-    BenchSink sink(keyword);
+    BenchSink sink(keyword, core::ReadMethod::Binary);
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
