@@ -5,6 +5,7 @@
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/PathList.h"
+#include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 
 #include <QAccessible>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void selectionKeptWhileAFolderIsAdded();
     void selectionAcrossAReset();
     void rowsToldToScreenReaders();
+    void longListTotalShownWhenMeasured();
 
 private:
     std::unique_ptr<WindowFixture> mWindow;
@@ -203,6 +205,36 @@ void tst_pathlist::rowsToldToScreenReaders()
     QCOMPARE(accessibleRows(w->lResults), QStringList { u"/r/found|"_s });
     w->btnRemA_Click();
     QCOMPARE(accessibleRows(w->lFiles), QStringList());
+}
+
+// A long list's byte total is measured aside: the panel shows the list's status once it is
+// known, unless something else was shown there meanwhile.
+void tst_pathlist::longListTotalShownWhenMeasured()
+{
+    QTemporaryDir dir;
+    QFile sized(dir.filePath(u"sized"_s));
+    QVERIFY(sized.open(QIODevice::WriteOnly) && sized.resize(1234567));
+    sized.close();
+    w->AddFile(dir.path(), u"sized"_s);
+    for (int i = 0; i < 20000; ++i) // not there: each counts 0
+        w->AddFile(dir.path(), u"gone"_s + QString::number(i));
+    const QStringList status { u"Number of files:"_s, u" 20001 "_s, QString(),
+                               u"Amount of bytes:"_s, u"1 234 567"_s };
+
+    w->pStatus->setLines({ u"before"_s });
+    w->ShowListStatus();
+    QCOMPARE(w->pStatus->lines(), QStringList { u"before"_s });
+    QTRY_COMPARE(w->pStatus->lines(), status);
+
+    // Something shown after the request stays; the next request shows the list again.
+    w->ShowListStatus();
+    w->pStatus->setLines({ u"shown meanwhile"_s });
+    QTest::qWait(300);
+    QCOMPARE(w->pStatus->lines(), QStringList { u"shown meanwhile"_s });
+    w->btnRemA_Click();
+    QCOMPARE(w->pStatus->lines(),
+             (QStringList { u"Number of files:"_s, u" 0 "_s, QString(), u"Amount of bytes:"_s,
+                            u"0"_s }));
 }
 
 QTEST_MAIN(tst_pathlist)
