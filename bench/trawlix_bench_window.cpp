@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -336,10 +337,18 @@ int drop(const QString &directory, const QString &keyword, int threads)
         printPaths(results(*window.lResults));
     }
 
+    // A remove, as a click on > does it, in the middle of the list: nine of them, one after
+    // another, each with its paint.
     const int rows = window.lFiles->count();
-    window.lFiles->setCurrentRow(rows / 2);
-    sayFigure("remove-one", handled(window, [&] { window.btnRem1_Click(); }), "s");
-    const bool removed = window.lFiles->count() == rows - 1;
+    std::vector<double> removes;
+    for (int remove = 0; remove < 9; ++remove) {
+        window.lFiles->setCurrentRow(window.lFiles->count() / 2);
+        removes.push_back(handled(window, [&] { window.btnRem1_Click(); }));
+    }
+    std::sort(removes.begin(), removes.end());
+    sayFigure("remove-one", removes[removes.size() / 2], "s");
+    sayFigure("remove-one-longest", removes.back(), "s");
+    const bool removed = window.lFiles->count() == rows - 9;
     sayFigure("clear", handled(window, [&] { window.btnRemA_Click(); }), "s");
     sayCount("peak-memory", peakKiB(), "KiB");
     return listed && removed && window.lFiles->count() == 0 ? 0 : 1;

@@ -17,13 +17,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace codeMain;
 
 namespace {
 
 // Lists up to this long are measured at once, in a few milliseconds.
-constexpr int kMeasuredAtOnce = 10000;
+constexpr int kMeasuredAtOnce = 2000;
 // How often the window looks whether a long list's total is measured: once a frame.
 constexpr int kListTotalLookMs = 16;
 
@@ -87,9 +89,9 @@ void frmMain::ShowListStatus()
         showListStatus(count, TotalBytes());
         return;
     }
-    // Measured aside, on every core: the window goes on meanwhile.
+    // Measured aside, on every core but the window's: the window goes on meanwhile.
     std::vector<std::unique_ptr<host::FileAccess>> files;
-    for (int thread = 0; thread < core::allCores(); ++thread)
+    for (int thread = 0; thread < std::max(1, core::allCores() - 1); ++thread)
         files.push_back(host::current().files());
     mListTotalCount = count;
     mListTotalPanel = pStatus->lines();
