@@ -106,7 +106,6 @@ public:
 
     private:
         friend class PackedPaths;
-        friend class FileList;
         Layout mLayout;
     };
 
@@ -192,7 +191,8 @@ public:
     // Changes whenever a slot is removed or the list reset, so that what was made for the slots
     // can tell whether they still hold the same files.
     std::uint64_t generation() const { return mPaths.generation(); }
-    // The list as it is now, for other threads; costs no copy per file.
+    // The list as it is now, for other threads to read; taken on the list's own thread, it
+    // costs no copy per file.
     Snapshot snapshot() const { return mPaths.snapshot(); }
     const PackedPaths &paths() const { return mPaths; }
 
