@@ -83,13 +83,16 @@ bool requestClose(const QString &display, quint32 window)
 #endif
 
 // True when the process holds a file of dir open.
+// By any of its threads: a worker may keep a table of open files of its own.
 bool holdsFileIn(qint64 pid, const QString &dir)
 {
-    const QString fds = u"/proc/"_s + QString::number(pid) + u"/fd"_s;
-    const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System);
-    for (const QString &fd : entries)
-        if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
-            return true;
+    const QString tasks = u"/proc/"_s + QString::number(pid) + u"/task"_s;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString fds = tasks + u'/' + task + u"/fd"_s;
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
+                return true;
+    }
     return false;
 }
 
@@ -180,7 +183,7 @@ void tst_close_during_run::closeDuringRun_data()
 
     QTest::newRow("the window's close button") << u"close button"_s;
     QTest::newRow("the Exit button, Alt+X") << u"alt+x"_s;
-    QTest::newRow("File Exit, Ctrl+X") << u"ctrl+x"_s;
+    QTest::newRow("File Exit, Ctrl+X, then Yes") << u"ctrl+x"_s;
 }
 
 void tst_close_during_run::closeDuringRun()
@@ -242,6 +245,23 @@ void tst_close_during_run::closeDuringRun()
 #endif
     } else {
         QVERIFY(runTool(mXdotool, { u"key"_s, how }, mDisplay));
+    }
+    // File > Exit asks first during a run; Yes.
+    if (how == u"ctrl+x"_s) {
+        QString box;
+        for (int tries = 0; tries < 200 && box.isEmpty(); ++tries) {
+            QByteArray shown;
+            runTool(mXdotool, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Trawlix$"_s },
+                    mDisplay, &shown);
+            for (const QByteArray &id : shown.split('\n'))
+                if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != window)
+                    box = QString::fromLatin1(id.trimmed());
+            if (box.isEmpty())
+                QTest::qWait(50);
+        }
+        QVERIFY2(!box.isEmpty(), "no question was asked");
+        QVERIFY(runTool(mXdotool, { u"windowfocus"_s, u"--sync"_s, box }, mDisplay));
+        QVERIFY(runTool(mXdotool, { u"key"_s, u"y"_s }, mDisplay));
     }
 
     QVERIFY2(program.waitForFinished(kExitWaitMs), "the program went on after its window closed");

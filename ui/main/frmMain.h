@@ -5,6 +5,7 @@
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
+#include "platform/Settings.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -162,6 +163,7 @@ private:
     void createConveniences();
     void copyPaths(const PathListBox *list) const;
     void btnSearch_Starting();
+    void btnSearch_Ended();
 
     // What the checks and the run report, told to the routines below.
     core::Go tell(const core::Step &step, const QByteArray &path) override;
@@ -201,6 +203,9 @@ private:
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
+    // Why they could not be stored, until the user has been told, once.
+    std::optional<host::SettingsFailure> mHistoryNotKept;
+    bool mToldHistoryNotKept = false;
     QStringListModel *mHistoryShown; // what the keyword box offers of them
     PathRows *mListed; // the rows of lFiles: gFiles
     // A long list's byte total is measured aside; the panel shows it once it is known, unless

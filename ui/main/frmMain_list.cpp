@@ -76,8 +76,9 @@ void frmMain::RemoveEntry(int k)
 
 void frmMain::UpdateSearchButton()
 {
-    // N, which equals the rows of lFiles once they are shown.
-    btnSearch->setEnabled(gFiles.count() > 0 && !txtKeyword->text().isEmpty());
+    // During a run the button is its Stop, whatever becomes of the list and the keyword; the
+    // run applies the rule again when it ends. N equals the rows of lFiles once they are shown.
+    btnSearch->setEnabled(gSearching || (gFiles.count() > 0 && !txtKeyword->text().isEmpty()));
 }
 
 void frmMain::ShowListStatus()
