@@ -7,6 +7,7 @@
 #include "ui/about/frmAbout.h"
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Twips.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 #include "ui/options/frmEditor.h"

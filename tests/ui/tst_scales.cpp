@@ -6,6 +6,7 @@
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Frames.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/frmMain.h"
 
 #include <QDir>
