@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
 #include "platform/FileNames.h"
+#include "platform/Volumes.h"
 #include "platform/desktop/Pointer.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
@@ -750,11 +751,11 @@ void tst_SearchList::directoryListOpensRowOnDoubleClickOrEnter()
 
 void tst_SearchList::drivesAreMountedVolumesRootFirst()
 {
-    const QList<DriveListBox::Volume> volumes = DriveListBox::mountedVolumes();
+    const QList<host::Volume> volumes = host::mountedVolumes();
     QVERIFY(!volumes.isEmpty());
     QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
     QStringList roots;
-    for (const DriveListBox::Volume &volume : volumes) {
+    for (const host::Volume &volume : volumes) {
         QVERIFY2(!roots.contains(volume.root), qPrintable(volume.root));
         roots.append(volume.root);
         if (roots.size() == 1)
@@ -776,15 +777,15 @@ void tst_SearchList::rootIsFirstDriveWhereItIsNoMountPoint()
     // As in a chroot: the root directory is not among the mount points.
     QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
     mounted.removeIf([](const QStorageInfo &v) { return v.rootPath() == QDir::rootPath(); });
-    const QList<DriveListBox::Volume> volumes = DriveListBox::volumesOf(mounted);
-    const QList<DriveListBox::Volume> listed = DriveListBox::mountedVolumes();
+    const QList<host::Volume> volumes = host::volumesOf(mounted);
+    const QList<host::Volume> listed = host::mountedVolumes();
     QCOMPARE(volumes.size(), listed.size());
     QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
     QCOMPARE(volumes.first().name, QString());
     for (qsizetype i = 1; i < volumes.size(); ++i)
         QCOMPARE(volumes[i].root, listed[i].root);
 
-    const QList<DriveListBox::Volume> none = DriveListBox::volumesOf({});
+    const QList<host::Volume> none = host::volumesOf({});
     QCOMPARE(none.size(), 1);
     QCOMPARE(none.first().root, QDir::toNativeSeparators(QDir::rootPath()));
 }
