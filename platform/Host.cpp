@@ -70,7 +70,18 @@ int ShellExecuteA(QWidget *window, const QString &operation, const QString &file
                          QFile::encodeName(directory), showCmd);
 }
 
+int StartProgram(QWidget *window, const QByteArray &program, const QList<QByteArray> &arguments,
+                 const QByteArray &directory)
+{
+    return host::current().startProgram(window, program, arguments, directory);
+}
+
 int GetOpenFileNameA(host::OpenFileName &record)
 {
     return host::current().getOpenFileName(record);
+}
+
+int GetSaveFileNameA(host::OpenFileName &record)
+{
+    return host::current().getSaveFileName(record);
 }

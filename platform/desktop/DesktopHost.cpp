@@ -160,6 +160,12 @@ int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteAr
     return openWithShell(operation, file, parameters, directory);
 }
 
+int DesktopHost::startProgram(QWidget *, const QByteArray &program,
+                              const QList<QByteArray> &arguments, const QByteArray &directory)
+{
+    return host::startProgram(program, arguments, directory);
+}
+
 void DesktopHost::pumpEvents()
 {
     if (QCoreApplication::instance())

@@ -23,7 +23,10 @@ public:
     int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
+    int startProgram(QWidget *window, const QByteArray &program, const QList<QByteArray> &arguments,
+                     const QByteArray &directory) override;
     int getOpenFileName(OpenFileName &record) override;
+    int getSaveFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
 
