@@ -5,7 +5,9 @@
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -21,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QStringListModel;
 class DirListBox;
@@ -28,6 +31,7 @@ class RunDisplay;
 class DriveListBox;
 class FileListBox;
 class StatusPanel;
+class frmLines;
 
 // The main window: the search list and its browser, the run's display, and the opening of
 // results. The checks and the run are the search engine's; the window shows what they report.
@@ -139,6 +143,24 @@ public:
     void lResults_ContextMenu(const QPoint &Position);
     void mnuResult_Click(int index);
 
+    // Where a result holds the keyword: its matching lines in a window of their own, from its
+    // menu or F3, and its tooltip.
+    QAction *mnuShowLines;
+    void mnuShowLines_Click();
+    void ShowMatchingLines(const QByteArray &Path);
+    // Opens a result as the edit button does; at line (from 1) when the editor chosen takes one.
+    void OpenResult(const QByteArray &result, std::int64_t line = 0);
+
+    // A search list kept in a file, from the search list's menu or the command line.
+    QMenu *mnuList; // the search list's menu
+    std::array<QAction *, 2> mnuListItem;
+    void lFiles_ContextMenu(const QPoint &Position);
+    void mnuListItem_Click(int index);
+    void SaveSearchList();
+    void OpenSearchList();
+    // Adds the paths of a list file as a drop adds them; says why when it cannot be read.
+    void AddListFile(const QByteArray &File);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -154,6 +176,13 @@ private:
     void createConveniences();
     void copyPaths(const QListWidget *list) const;
     void btnSearch_Starting();
+    void createMatchingLines();
+    void createListMenu();
+    void btnSearch_KeepKeyword();
+    // The file a row of the results stands for.
+    QByteArray resultAt(const QModelIndex &Row) const;
+    // The keyword the results were found for.
+    core::Keyword resultsKeyword() const;
 
     // What the checks and the run report.
     void problem(const QByteArray &path, host::FileProblem problem) override;
@@ -181,4 +210,6 @@ private:
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
     QStringListModel *mHistoryShown; // what the keyword box offers of them
+    core::Keyword mResultsKeyword; // the keyword of the last run, when it started
+    QHash<QByteArray, QPointer<frmLines>> mLinesShown; // the windows of matching lines, by file
 };
