@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/LookAhead.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <utility>
 
@@ -19,157 +17,126 @@ PieceSizes workerSizes(PieceSizes sizes)
     return sizes;
 }
 
+// A Binary read hands on what it has read every so many pieces, so that the run can show them
+// as they come without being woken for each.
+constexpr int kPiecesHandedOn = 16;
+// The run is woken for the file it waits for once the next this many are done too.
+constexpr std::size_t kReadyAhead = 32;
+// A worker claims up to this many files at once while there is room ahead, and the run takes
+// up to this many done ones: the lock is taken once for many small files.
+constexpr std::size_t kClaimAtOnce = 16;
+constexpr std::size_t kTakeAtOnce = 64;
+
 } // namespace
 
-template<typename Change> void Job::change(Change &&change)
+// What a worker's check tells goes into its job's story, to be told again at the file's turn.
+// The worker asks no one: at an end-of-file mark it reads on by the Binary method only when
+// that is the read method, and it never stops a Binary read of its own accord. The story is
+// handed on when the check is done, and every few pieces of a Binary read.
+class LookAhead::Sink final : public CheckSink
 {
-    bool waited;
+public:
+    Sink(LookAhead &ahead, const Claim &claim, const Keyword &keyword)
+        : mAhead(ahead)
+        , mClaim(claim)
+        , mKeyword(keyword)
+    { }
+
+    Go tell(const Step &step, const QByteArray &) override
     {
-        const std::lock_guard lock(mLock);
-        change(mState);
-        mChanges = ++mState.changes;
-        waited = mWaiting;
+        mStory.add(step);
+        if (step.kind == Step::Kind::AskBinary)
+            return mClaim.job->method == ReadMethod::Binary ? Go::On : Go::Skip;
+        if (step.kind == Step::Kind::NextPiece && abandoned())
+            return Go::Stop;
+        if (step.kind == Step::Kind::Pause && ++mPauses % kPiecesHandedOn == 0) {
+            handOn(false);
+            if (!mShowing)
+                mShowing = mAhead.showing(mClaim);
+        }
+        return Go::On;
     }
-    if (waited)
-        mChanged.notify_all();
+    const Keyword &keyword() const override { return mKeyword; }
+    void opened(const std::optional<host::FileIdentity> &identity) override
+    {
+        mIdentity = identity;
+    }
+    bool abandoned() const override
+    {
+        return mClaim.job->cancelled() || mAhead.mStopped.load(std::memory_order_relaxed);
+    }
+
+    // The story so far, or all of it once the check is done, measuring length.
+    void handOn(bool done, std::int64_t length = -1)
+    {
+        if (done)
+            mStory.finish();
+        const bool stopped = done && abandoned();
+        mClaim.job->change([&](Job::State &state) {
+            mStory.bringUp(state.story);
+            state.identityKnown = true;
+            state.identity = mIdentity;
+            state.events = mClaim.events;
+            state.done = done;
+            state.abandoned = stopped;
+            state.length = length;
+        });
+    }
+
+private:
+    LookAhead &mAhead;
+    const Claim &mClaim;
+    const Keyword &mKeyword;
+    Story mStory;
+    std::optional<host::FileIdentity> mIdentity;
+    int mPauses = 0;
+    bool mShowing = false;
+};
+
+Job::State Job::state()
+{
+    const common::MutexLock lock(mLock);
+    return mState;
 }
 
 Job::State Job::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
 {
-    // A worker mostly needs a few microseconds more: looking again for that long costs less
-    // than falling asleep and being woken.
-    for (int look = 0; look < 4000 && mChanges == seen; ++look)
-        std::this_thread::yield();
-    std::unique_lock lock(mLock);
-    mWaiting = true;
-    mChanged.wait_until(lock, deadline, [&] { return mState.changes != seen; });
-    mWaiting = false;
-    return mState;
-}
-
-Job::State Job::state()
-{
-    const std::lock_guard lock(mLock);
+    const common::MutexLock lock(mLock);
+    mRunWaits = true;
+    while (mState.changes == seen && mChanged.waitUntil(mLock, deadline)) { }
+    mRunWaits = false;
     return mState;
 }
 
 std::optional<Job::State> Job::settled()
 {
-    const std::lock_guard lock(mLock);
+    const common::MutexLock lock(mLock);
     if (!mState.done)
         return std::nullopt;
     return std::move(mState);
 }
 
-// What a worker's check reports goes into its job, to be told at the file's turn. The worker
-// asks no one: at an end-of-file mark it reads on by the Binary method only when that is the
-// read method, and it never stops a Binary read of its own accord.
-class WorkerSink final : public CheckSink
+std::optional<host::FileIdentity> Job::identity()
 {
-public:
-    WorkerSink(Job &job, const Keyword &keyword, const std::atomic<bool> &stopped,
-               std::uint64_t events)
-        : mJob(job)
-        , mKeyword(keyword)
-        , mStopped(stopped)
-        , mEvents(events)
-    { }
-
-    void problem(const QByteArray &, host::FileProblem problem) override
-    {
-        add({ Report::Kind::Problem, std::int64_t(problem) });
-    }
-    void busy(bool busy) override { add({ Report::Kind::Busy, busy ? 1 : 0 }); }
-    BinaryAnswer askBinary(const QByteArray &) override
-    {
-        add({ Report::Kind::EofMark });
-        return mJob.method == ReadMethod::Binary ? BinaryAnswer::Binary : BinaryAnswer::SkipIt;
-    }
-    void binaryStarting() override { add({ Report::Kind::BinaryStarting }); }
-    Go nextPiece() override { return abandoned() ? Go::Stop : Go::On; }
-    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override
-    {
-        mJob.change([&](Job::State &state) {
-            if (!state.reports.empty()) {
-                Report &last = state.reports.back();
-                const bool sameRun = last.kind == Report::Kind::Pieces && last.length == Length
-                    && (last.count == 1 || Position == last.value + last.count * last.step);
-                if (sameRun) {
-                    if (last.count == 1)
-                        last.step = Position - last.value;
-                    ++last.count;
-                    return;
-                }
-            }
-            state.reports.push_back({ Report::Kind::Pieces, Position, Length, 0, 1 });
-        });
-    }
-    void restRead() override { add({ Report::Kind::RestRead }); }
-    void binaryEnded() override { add({ Report::Kind::BinaryEnded }); }
-    // Each piece is followed by a pause; only the others are kept.
-    void yield() override
-    {
-        mJob.change([](Job::State &state) {
-            if (state.reports.empty() || state.reports.back().kind != Report::Kind::Pieces)
-                state.reports.push_back({ Report::Kind::Yield });
-        });
-    }
-    const Keyword &keyword() const override { return mKeyword; }
-    void AddResult(const QByteArray &) override { add({ Report::Kind::Match }); }
-    void opened(const std::optional<host::FileIdentity> &identity) override
-    {
-        mJob.mConfirmed = mEvents;
-        mJob.change([&](Job::State &state) {
-            state.identityKnown = true;
-            state.identity = identity;
-        });
-    }
-    bool abandoned() const override { return mJob.cancelled() || mStopped; }
-
-private:
-    void add(const Report &report)
-    {
-        mJob.change([&](Job::State &state) { state.reports.push_back(report); });
-    }
-
-    Job &mJob;
-    const Keyword &mKeyword;
-    const std::atomic<bool> &mStopped;
-    const std::uint64_t mEvents;
-};
-
-LookAhead::Batch::Batch(std::vector<QByteArray> paths, Keyword keyword, ReadMethod method)
-    : paths(std::move(paths))
-    , keyword(std::move(keyword))
-    , method(method)
-    , jobs(std::make_unique<std::atomic<Job *>[]>(this->paths.size()))
-    , owned(std::make_unique<std::shared_ptr<Job>[]>(this->paths.size()))
-{ }
-
-void LookAhead::Batch::publish(std::size_t index, std::shared_ptr<Job> job)
-{
-    Job *const raw = job.get();
-    owned[index] = std::move(job);
-    jobs[index].store(raw);
+    const common::MutexLock lock(mLock);
+    return mState.identity;
 }
 
-void LookAhead::Batch::letGo(std::size_t index)
+void Job::confirm(std::uint64_t events)
 {
-    jobs[index].store(nullptr);
-    retired.push_back(std::move(owned[index]));
-}
-
-void LookAhead::Batch::freeLetGo()
-{
-    if (!retired.empty() && scanners.load() == 0)
-        retired.clear();
+    change([&](State &state) { state.events = std::max(state.events, events); });
 }
 
 LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, PieceSizes sizes,
                      Limits limits)
     : mSizes(workerSizes(sizes))
     , mLimits(limits)
+    , mWorkerCount(std::max<std::size_t>(files.size(), 1))
 {
+    {
+        const common::MutexLock lock(mLock);
+        mAhead.resize(mLimits.files);
+    }
     mWorkers.reserve(files.size());
     for (std::unique_ptr<host::FileAccess> &access : files)
         mWorkers.emplace_back(
@@ -178,71 +145,113 @@ LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, Piece
 
 LookAhead::~LookAhead()
 {
+    mStopped = true;
     {
-        const std::lock_guard lock(mLock);
+        const common::MutexLock lock(mLock);
         mQuit = true;
-        mStopped = true;
     }
-    mWork.notify_all();
+    mWork.notifyAll();
     mWorkers.clear(); // joins
 }
 
 void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
 {
-    auto batch = std::make_shared<Batch>(std::move(paths), keyword, method);
-    std::shared_ptr<Batch> old;
+    auto batch = std::make_shared<const Batch>(Batch { std::move(paths), keyword, method });
+    mTaken.clear();
+    std::vector<Ahead> passed(mLimits.files);
     {
-        const std::lock_guard lock(mLock);
-        old = std::exchange(mBatch, batch);
+        const common::MutexLock lock(mLock);
+        for (Ahead &ahead : mAhead)
+            if (ahead.job)
+                ahead.job->cancel();
+        std::swap(passed, mAhead);
+        mBatch = std::move(batch);
         ++mBatchSerial;
+        mNext = 0;
+        mVisited = 0;
+        mConfirmNext = 0;
+        mBytesAhead = 0;
     }
-    if (old) {
-        const std::size_t claimed = std::min(old->next.load(), old->paths.size());
-        for (std::size_t index = old->released; index < claimed; ++index)
-            if (Job *job = old->job(index))
-                job->cancel();
-    }
-    wake();
+    mWork.notifyAll();
+    // The jobs let go are freed here, outside the lock.
+}
+
+LookAhead::Ahead *LookAhead::ahead(std::size_t index)
+{
+    if (index < mVisited || index >= mNext)
+        return nullptr;
+    return &mAhead[index % mLimits.files];
+}
+
+const LookAhead::Ahead *LookAhead::ahead(std::size_t index) const
+{
+    if (index < mVisited || index >= mNext)
+        return nullptr;
+    return &mAhead[index % mLimits.files];
+}
+
+bool LookAhead::ready(std::size_t index) const
+{
+    const Ahead *at = ahead(index);
+    if (!at || !(at->done || at->showing))
+        return false;
+    const std::size_t last = std::min(index + kReadyAhead, mNext);
+    for (std::size_t next = index + 1; next < last; ++next)
+        if (const Ahead &later = mAhead[next % mLimits.files]; !later.done && !later.showing)
+            return false;
+    return true;
 }
 
 std::shared_ptr<Job> LookAhead::take(std::size_t index,
                                      std::chrono::steady_clock::time_point deadline)
 {
-    // The run alone writes the batch: it reads it without the lock.
-    const std::shared_ptr<Batch> batch = mBatch;
-    if (!batch || index >= batch->paths.size())
-        return nullptr;
-    // The jobs the run has passed count no more, and the batch lets them go.
-    for (; batch->released < index; ++batch->released) {
-        if (Job *passed = batch->job(batch->released)) {
-            passed->mTaken = true;
-            batch->bytesAhead -= passed->mCounted.exchange(0);
-            batch->letGo(batch->released);
+    if (index >= mTakenFrom && index - mTakenFrom < mTaken.size())
+        return mTaken[index - mTakenFrom];
+    mTaken.clear();
+    std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
+    bool wake = false;
+    {
+        const common::MutexLock lock(mLock);
+        if (!mBatch || index >= mBatch->paths.size())
+            return nullptr;
+        // The jobs the run has passed count no more.
+        for (; mVisited < index; ++mVisited) {
+            if (mVisited >= mNext) {
+                mNext = mVisited + 1; // never claimed: no worker checks a file the run is past
+                continue;
+            }
+            Ahead &gone = mAhead[mVisited % mLimits.files];
+            mBytesAhead -= gone.bytes;
+            passed.push_back(std::move(gone.job));
+            gone = {};
+        }
+        mConfirmNext = std::max(mConfirmNext, mVisited + 1);
+        // Workers that wait at the limits are woken once an eighth of the room is free again,
+        // not for every file the run takes; at once when the run waits for the file itself.
+        const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 8
+            && mBytesAhead <= mLimits.bytes - mLimits.bytes / 8;
+        wake = (room || mNext <= index) && claimable();
+        while (!ready(index)) {
+            if (std::exchange(wake, false))
+                mWork.notifyAll();
+            mRunWaits = true;
+            const bool early = mReady.waitUntil(mLock, deadline);
+            mRunWaits = false;
+            if (!early)
+                break;
+        }
+        if (const Ahead *at = ahead(index); at && (at->done || at->showing)) {
+            mTakenFrom = index;
+            mTaken.push_back(at->job);
+            for (std::size_t next = index + 1;
+                 next < mNext && mTaken.size() < kTakeAtOnce && mAhead[next % mLimits.files].done;
+                 ++next)
+                mTaken.push_back(mAhead[next % mLimits.files].job);
         }
     }
-    batch->freeLetGo();
-    batch->visited = index;
-    Job *job = batch->job(index);
-    if (!job) {
-        // Claimed in a moment, as the workers take the files in order.
-        if (mWaiting > 0)
-            wake();
-        std::unique_lock lock(mLock);
-        batch->runWaits = true;
-        mClaimed.wait_until(lock, deadline, [&] { return (job = batch->job(index)) != nullptr; });
-        batch->runWaits = false;
-    }
-    if (job) {
-        job->mTaken = true;
-        batch->bytesAhead -= job->mCounted.exchange(0);
-    }
-    // Workers that wait at the limits are woken once an eighth of the room is free again, not
-    // for every file the run takes; at once when the run waits for the file itself.
-    const bool room = batch->next - index <= mLimits.files - mLimits.files / 8
-        && batch->bytesAhead <= mLimits.bytes - mLimits.bytes / 8;
-    if (mWaiting > 0 && claimable(*batch) && (!job || room))
-        wake();
-    return job ? batch->held(index) : nullptr;
+    if (wake)
+        mWork.notifyAll();
+    return mTaken.empty() ? nullptr : mTaken.front();
 }
 
 void LookAhead::stop()
@@ -252,123 +261,147 @@ void LookAhead::stop()
 
 void LookAhead::setEvents(std::uint64_t events)
 {
-    if (events == mEvents)
-        return;
-    mEvents = events;
-    if (mWaiting > 0)
-        wake();
-}
-
-void LookAhead::confirm(Batch &batch, host::FileAccess &files)
-{
-    ++batch.scanners;
-    const auto leave = qScopeGuard([&] { --batch.scanners; });
-    const std::size_t last = std::min(batch.next.load(), batch.paths.size());
-    for (std::size_t index = batch.visited + 1; index < last; ++index) {
-        const std::uint64_t events = mEvents;
-        Job *job = batch.job(index);
-        if (!job || job->mConfirmed == events || job->mTaken || job->mConfirming.exchange(true))
-            continue;
-        std::optional<host::FileIdentity> found;
-        bool done = false;
-        {
-            const std::lock_guard lock(job->mLock);
-            done = job->mState.done;
-            found = job->mState.identity;
-        }
-        if (done && files.identity(job->path) == found)
-            job->mConfirmed = events;
-        job->mConfirming = false;
-    }
-}
-
-void LookAhead::wake()
-{
-    // Taken and let go, so that a worker between its last look at the limits and its sleep
-    // cannot miss the call.
     {
-        const std::lock_guard lock(mLock);
+        const common::MutexLock lock(mLock);
+        if (events == mEvents)
+            return;
+        mEvents = events;
+        mConfirmNext = mVisited + 1;
     }
-    mWork.notify_all();
+    mWork.notifyAll();
 }
 
-bool LookAhead::claimable(const Batch &batch) const
+bool LookAhead::claimable() const
 {
-    const std::size_t next = batch.next;
-    if (mStopped || next >= batch.paths.size())
+    if (!mBatch || mStopped || mNext >= mBatch->paths.size())
         return false;
     // The file the run waits for is always worth checking.
-    const std::size_t visited = batch.visited;
-    return next <= visited || (next - visited < mLimits.files && batch.bytesAhead < mLimits.bytes);
+    return mNext <= mVisited || (mNext - mVisited < mLimits.files && mBytesAhead < mLimits.bytes);
 }
 
-bool LookAhead::claim(Batch &batch, std::size_t &index) const
+std::optional<std::size_t> LookAhead::suspect()
 {
-    std::size_t next = batch.next;
-    while (claimable(batch)) {
-        if (batch.next.compare_exchange_weak(next, next + 1)) {
-            index = next;
-            return true;
-        }
+    if (mStopped)
+        return std::nullopt;
+    for (; mConfirmNext < mNext; ++mConfirmNext) {
+        const Ahead &entry = mAhead[mConfirmNext % mLimits.files];
+        if (entry.done && !entry.confirming && entry.seen != mEvents)
+            return mConfirmNext++;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool LookAhead::settle(const Claim &claim, std::int64_t bytes, bool done)
+{
+    if (claim.serial != mBatchSerial)
+        return false;
+    Ahead *entry = ahead(claim.index);
+    if (!entry || entry->job != claim.job)
+        return false;
+    if (done) {
+        entry->done = true;
+        entry->seen = claim.events;
+        // Counted against the limit until the run passes it.
+        entry->bytes = std::max<std::int64_t>(bytes, 0);
+        mBytesAhead += entry->bytes;
+    } else {
+        entry->showing = true;
+    }
+    return mRunWaits && ready(mVisited);
+}
+
+bool LookAhead::showing(const Claim &claim)
+{
+    bool wake;
+    {
+        const common::MutexLock lock(mLock);
+        wake = settle(claim, 0, false);
+    }
+    if (wake)
+        mReady.notifyAll();
+    return true;
 }
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
     FileCheck check(std::move(files), mSizes);
-    std::shared_ptr<Batch> batch; // the one the worker claims from
-    std::uint64_t batchSerial = 0;
+    std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
+    std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
+    std::vector<Claim> claims; // the files claimed at once, checked in order
     for (;;) {
-        if (!batch || batchSerial != mBatchSerial) {
-            const std::lock_guard lock(mLock);
-            batch = mBatch;
-            batchSerial = mBatchSerial;
-        }
-        std::size_t index = 0;
-        if (!batch || !claim(*batch, index)) {
-            const std::uint64_t events = mEvents;
-            if (batch && !mStopped)
-                confirm(*batch, check.files());
-            std::unique_lock lock(mLock);
-            ++mWaiting;
-            mWork.wait(lock, [&] {
-                batch = mBatch;
-                batchSerial = mBatchSerial;
-                return mQuit || (batch && claimable(*batch)) || mEvents != events;
-            });
-            --mWaiting;
-            if (mQuit)
-                return;
-            continue;
-        }
-        const auto job = std::make_shared<Job>(batch->paths[index], batch->method);
-        batch->publish(index, job);
-        if (batch->runWaits) {
-            {
-                const std::lock_guard lock(mLock);
+        while (spares.size() < kClaimAtOnce)
+            spares.push_back(std::make_shared<Job>());
+        std::shared_ptr<const Batch> batch;
+        std::optional<Claim> confirming;
+        bool wakeRun = false;
+        {
+            const common::MutexLock lock(mLock);
+            for (const Claim &finished : std::exchange(claims, {}))
+                wakeRun = settle(finished, finished.length, true) || wakeRun;
+            for (;;) {
+                if (mQuit)
+                    return;
+                // A look at the files made suspect comes first: the run would do it otherwise.
+                if (const std::optional<std::size_t> suspected = suspect()) {
+                    Ahead &entry = mAhead[*suspected % mLimits.files];
+                    entry.confirming = true;
+                    confirming = Claim { *suspected, mBatchSerial, entry.job, mEvents };
+                    break;
+                }
+                if (claimable()) {
+                    // Many at once while there is room, so that workers seldom meet at the lock.
+                    const std::size_t room
+                        = mLimits.files - std::min(mLimits.files, mNext - mVisited);
+                    const std::size_t count
+                        = std::clamp<std::size_t>(room / (2 * mWorkerCount), 1, kClaimAtOnce);
+                    while (claims.size() < count && claimable()) {
+                        Claim claim { mNext++, mBatchSerial, std::move(spares.back()), mEvents };
+                        spares.pop_back();
+                        claim.job->path = mBatch->paths[claim.index];
+                        claim.job->method = mBatch->method;
+                        mAhead[claim.index % mLimits.files] = { claim.job };
+                        claims.push_back(std::move(claim));
+                    }
+                    break;
+                }
+                if (std::exchange(wakeRun, false))
+                    mReady.notifyAll();
+                mWork.wait(mLock);
             }
-            mClaimed.notify_all();
+            batch = mBatch;
+        }
+        if (wakeRun)
+            mReady.notifyAll();
+        const std::uint64_t events = confirming ? confirming->events : claims.front().events;
+        // A folder kept open across the window's events may no longer be the one at its path.
+        if (events != foldersOpenedAfter) {
+            check.files().forgetFolders();
+            foldersOpenedAfter = events;
         }
 
-        // Taken before the file is opened: events handled while it is open make it suspect.
-        WorkerSink sink(*job, batch->keyword, mStopped, mEvents);
-        // Asked at a mark, the worker's sink answers by the read method it checks by.
-        check.searchText(job->path, sink.keyword(), ReadMethod::Ask, sink);
-        const std::int64_t length = check.lastLength();
-        job->change([&](Job::State &state) {
-            state.identityKnown = true;
-            state.done = true;
-            state.abandoned = sink.abandoned();
-            state.length = length;
-        });
-        // Counted against the limit until the run takes it; if the run took it meanwhile, the
-        // count goes again at once.
-        const std::int64_t counted = std::max<std::int64_t>(length, 0);
-        batch->bytesAhead += counted;
-        job->mCounted = counted;
-        if (job->mTaken)
-            batch->bytesAhead -= job->mCounted.exchange(0);
+        if (confirming) {
+            // The file as it stands now is the one the worker checked: the run need not look.
+            const Job &job = *confirming->job;
+            if (check.files().identity(confirming->job->path) == confirming->job->identity())
+                confirming->job->confirm(confirming->events);
+            const common::MutexLock lock(mLock);
+            if (Ahead *entry = ahead(confirming->index); entry && entry->job.get() == &job) {
+                entry->confirming = false;
+                entry->seen = confirming->events;
+            }
+            continue;
+        }
+
+        for (Claim &claim : claims) {
+            Sink sink(*this, claim, batch->keyword);
+            // Asked at a mark, the worker's sink answers by the read method it checks by. A
+            // check no longer wanted is not begun.
+            if (!sink.abandoned()) {
+                check.searchText(claim.job->path, batch->keyword, ReadMethod::Ask, sink);
+                claim.length = check.lastLength();
+            }
+            sink.handOn(true, claim.length);
+        }
     }
 }
 

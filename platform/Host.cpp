@@ -57,20 +57,20 @@ void PumpEvents()
     host::current().pumpEvents();
 }
 
-int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd)
 {
     return host::current().shellExecute(window, operation, file, parameters, directory, showCmd);
 }
 
-int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd)
 {
     return ShellExecuteA(window, operation, QFile::encodeName(file), QFile::encodeName(parameters),
                          QFile::encodeName(directory), showCmd);
 }
 
-int StartProgram(QWidget *window, const QByteArray &program, const QList<QByteArray> &arguments,
+int StartProgram(host::Window window, const QByteArray &program, const QList<QByteArray> &arguments,
                  const QByteArray &directory)
 {
     return host::current().startProgram(window, program, arguments, directory);

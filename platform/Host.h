@@ -3,16 +3,15 @@
 
 #include "platform/FileAccess.h"
 #include "platform/OpenFileName.h"
+#include "platform/Window.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
-class QWidget;
-
 // Everything the program takes from the operating system and its window toolkit passes
-// through here; the windows call the free functions below and nothing under them.
+// through here; the windows and the engine call the free functions below and nothing under them.
 namespace host {
 
 // Message box flags and answers, with the values the program's callers combine.
@@ -31,6 +30,10 @@ enum : int {
 };
 // Show mode of a shell open.
 inline constexpr int SW_SHOWNORMAL = 1;
+
+// The time a screen shows one frame, in milliseconds: the pace at which long work lets the
+// window paint and take input.
+inline constexpr qint64 kFrameMs = 16;
 
 class Host
 {
@@ -55,12 +58,12 @@ public:
     virtual bool waitYieldDue() = 0;
     // Below 32 is a failure code, 32 and above success. File, parameters and directory are the
     // system's 8-bit texts: a path is passed as the file system's bytes.
-    virtual int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+    virtual int shellExecute(Window window, const QString &operation, const QByteArray &file,
                              const QByteArray &parameters, const QByteArray &directory, int showCmd)
         = 0;
     // Starts program with these arguments, each passed as it stands, in directory; the codes of
     // shellExecute. For a program that takes more than the one parameter the shell passes.
-    virtual int startProgram(QWidget *window, const QByteArray &program,
+    virtual int startProgram(Window window, const QByteArray &program,
                              const QList<QByteArray> &arguments, const QByteArray &directory)
         = 0;
     // Nonzero when the user chose a file; the chosen path then ends lpstrFile, cut by a NUL.
@@ -99,12 +102,12 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
 void SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
 void PumpEvents();
-int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd);
 // The same for texts that are no paths as the file system names them: taken as its 8-bit texts.
-int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd);
-int StartProgram(QWidget *window, const QByteArray &program, const QList<QByteArray> &arguments,
+int StartProgram(host::Window window, const QByteArray &program, const QList<QByteArray> &arguments,
                  const QByteArray &directory);
 int GetOpenFileNameA(host::OpenFileName &record);
 int GetSaveFileNameA(host::OpenFileName &record);

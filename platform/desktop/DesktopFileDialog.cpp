@@ -58,7 +58,8 @@ int runFileDialog(OpenFileName &record, bool save)
     for (const NameFilter &filter : filters)
         names.append(dialogFilter(filter));
 
-    QFileDialog dialog(record.hwndOwner, codeCommon::TrimAtNull(record.lpstrTitle));
+    QFileDialog dialog(qobject_cast<QWidget *>(record.hwndOwner),
+                       codeCommon::TrimAtNull(record.lpstrTitle));
     dialog.setObjectName(save ? u"saveFileDialog"_s : u"openFileDialog"_s);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode((record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile

@@ -86,8 +86,6 @@ protected:
     }
 
 private:
-    static constexpr qint64 kFrameMs = 16;
-
     explicit FramePacer(QObject *parent)
         : QObject(parent)
     {
@@ -154,14 +152,14 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
                MB_ICONWARNING | MB_OK, QString());
 }
 
-int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteArray &file,
+int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,
                               const QByteArray &parameters, const QByteArray &directory, int)
 {
     return openWithShell(operation, file, parameters, directory);
 }
 
-int DesktopHost::startProgram(QWidget *, const QByteArray &program,
-                              const QList<QByteArray> &arguments, const QByteArray &directory)
+int DesktopHost::startProgram(Window, const QByteArray &program, const QList<QByteArray> &arguments,
+                              const QByteArray &directory)
 {
     return host::startProgram(program, arguments, directory);
 }
@@ -175,7 +173,6 @@ void DesktopHost::pumpEvents()
 
 bool DesktopHost::yieldDue()
 {
-    constexpr qint64 kFrameMs = 16;
     return !mSinceEvents.isValid() || mSinceEvents.elapsed() >= kFrameMs;
 }
 

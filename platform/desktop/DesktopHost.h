@@ -20,10 +20,10 @@ public:
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;
-    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+    int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
-    int startProgram(QWidget *window, const QByteArray &program, const QList<QByteArray> &arguments,
+    int startProgram(Window window, const QByteArray &program, const QList<QByteArray> &arguments,
                      const QByteArray &directory) override;
     int getOpenFileName(OpenFileName &record) override;
     int getSaveFileName(OpenFileName &record) override;

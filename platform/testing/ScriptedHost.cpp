@@ -40,7 +40,17 @@ void ScriptedHost::pumpEvents()
         onPump(pumps);
 }
 
-int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+bool ScriptedHost::yieldDue()
+{
+    return yieldsDue && ++mPauses % pauseEvery == 0;
+}
+
+bool ScriptedHost::waitYieldDue()
+{
+    return waitYieldsDue;
+}
+
+int ScriptedHost::shellExecute(Window window, const QString &operation, const QByteArray &file,
                                const QByteArray &parameters, const QByteArray &directory,
                                int showCmd)
 {
@@ -50,7 +60,7 @@ int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const 
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
 }
 
-int ScriptedHost::startProgram(QWidget *window, const QByteArray &program,
+int ScriptedHost::startProgram(Window window, const QByteArray &program,
                                const QList<QByteArray> &arguments, const QByteArray &directory)
 {
     programCalls.append({ window, program, arguments, directory });
