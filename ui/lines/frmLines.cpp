@@ -143,6 +143,8 @@ void LinesView::setRows(const core::MatchingLines &found)
     marked.setBackground(QColor(0xFF, 0xE0, 0x80));
     marked.setForeground(Qt::black);
     QTextCursor cursor(document());
+    // One change of the document for all the marks, laid out once.
+    cursor.beginEditBlock();
     QTextBlock block = document()->begin();
     for (const core::MatchingLine &row : found.rows) {
         const int at = block.position() + width + 2;
@@ -153,6 +155,7 @@ void LinesView::setRows(const core::MatchingLines &found)
         }
         block = block.next();
     }
+    cursor.endEditBlock();
     moveCursor(QTextCursor::Start);
 }
 
