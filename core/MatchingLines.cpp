@@ -190,8 +190,6 @@ public:
             mPending.pop_front();
     }
 
-    bool acrossLines() const { return mAcross; }
-
 private:
     struct Pending
     {
@@ -284,11 +282,13 @@ private:
         if (place.start < mLastPlaceEnd)
             return;
         mLastPlaceEnd = place.end;
-        if (!mBinary && place.start < mLineStart) {
-            mAcross = true;
+        ++mOut.matches;
+        if (!mBinary
+            && (place.start < mLineStart
+                || std::memchr(histAt(place.start), '\n', std::size_t(place.end - place.start)))) {
+            ++mOut.acrossLines;
             return;
         }
-        ++mOut.matches;
         mRecent.push_back(place);
         if (!mBinary && mLineHasMatch)
             return;
@@ -460,7 +460,6 @@ private:
     std::int64_t mLineStart;
     std::int64_t mLineStartSource;
     bool mLineHasMatch = false;
-    bool mAcross = false;
 };
 
 // The file, read piece by piece within the limits.
@@ -597,7 +596,6 @@ bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, boo
     }
     out.whole = !reader.cut();
     collector->finish(out.whole);
-    out.acrossLines = collector->acrossLines() && out.lines == 0;
     return false;
 }
 

@@ -58,7 +58,9 @@ struct MatchingLines
     std::int64_t matches = 0; // every match of the keyword
     std::int64_t lines = 0; // the lines that hold one; for the Binary method the matches
     bool whole = true; // the file was read to its end; false when a limit or a stop came first
-    bool acrossLines = false; // the file holds the keyword only where it runs across a line end
+    // Matches that run across a line end (a keyword with a line break): counted in matches,
+    // shown in no line.
+    std::int64_t acrossLines = 0;
     host::FileProblem problem = host::FileProblem::None; // the file could not be read
 };
 

@@ -305,6 +305,12 @@ void tst_matchinglines::lines_data()
     QTest::newRow("Binary method, UTF-16: offsets in the file")
         << utf16(u"ab\x1amain"_s, true) << u"main"_s << true << QStringList { u"@8:ab.[main]"_s }
         << 1;
+    QTest::newRow("a keyword with a line break is in no line")
+        << "a main\nword\nmain\nx\n"_ba << u"main\nword"_s << false << QStringList {} << 1;
+    QTest::newRow("Binary method: a keyword with a line break")
+        << "\x1a"
+           "main\nword"_ba
+        << u"main\nword"_s << true << QStringList { u"@1:.[main.word]"_s } << 1;
     QTest::newRow("no longer in the file")
         << "nothing here\n"_ba << u"main"_s << false << QStringList {} << 0;
     QTest::newRow("empty file") << QByteArray() << u"main"_s << false << QStringList {} << 0;
@@ -325,9 +331,10 @@ void tst_matchinglines::lines()
     QCOMPARE(shownRows(found), rows);
     QCOMPARE(found.matches, matches);
     QCOMPARE(found.lines, binary ? matches : rows.size());
+    QCOMPARE(found.acrossLines, !binary && keyword.contains(u'\n') ? matches : 0);
     QVERIFY(found.whole);
-    // The lines come from the search's own rule: a file has lines exactly when it is found.
-    QCOMPARE(!found.rows.empty(), searchFinds(path, keyword));
+    // The matches come from the search's own rule: a file has some exactly when it is found.
+    QCOMPARE(found.matches > 0, searchFinds(path, keyword));
 }
 
 // Random files of lines, also large ones whose matches lie far apart: the numbers of the lines

@@ -190,6 +190,10 @@ void tst_lineswindow::linesOfAResult_data()
         << QByteArray(2000, 'x') + " main " + QByteArray(2000, 'y') << u"main"_s << 0
         << u"1: \u2026"_s + QString(59, u'x') + u" main "_s + QString(235, u'y') + u'\u2026'
         << u"1 line holds \u201Cmain\u201D."_s;
+    QTest::newRow("a keyword with a line break")
+        << "a main\nword, main\nwordy\n"_ba << u"main\nword"_s << 0 << QString()
+        << u"\u201Cmain\u2424word\u201D is in this file only where it runs across the end of a "
+           u"line."_s;
     QTest::newRow("more than 10,000 matches")
         << manyLines(12345) << u"main"_s << 0 << QString()
         << u"12,345 lines hold \u201Cmain\u201D. The first 10,000 are listed."_s;
@@ -212,7 +216,7 @@ void tst_lineswindow::linesOfAResult()
     frmLines *window = s.showLines(u"the file"_s);
     QVERIFY(window);
     QCOMPARE(window->lCount->text(), count);
-    if (lines.isEmpty()) {
+    if (lines.isEmpty() && window->found().lines > 0) {
         // Numbers right-aligned in a column of their own.
         QCOMPARE(window->txtLines->document()->blockCount(), 10000);
         QCOMPARE(window->txtLines->document()->firstBlock().text(), u"    1: row 1 main"_s);

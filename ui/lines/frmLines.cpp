@@ -34,12 +34,12 @@ QString number(std::int64_t value)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(value));
 }
 
-// The keyword as a sentence names it; a long one is cut.
-QString quoted(const QString &keyword)
+// The keyword as a sentence names it; a long one is cut, a line break shown as its picture.
+QString quoted(QString keyword)
 {
-    return u'\u201C'
-        % (keyword.size() > kKeywordShown ? keyword.left(kKeywordShown) % u'\u2026' : keyword)
-        % u'\u201D';
+    if (keyword.size() > kKeywordShown)
+        keyword = keyword.left(kKeywordShown) % u'\u2026';
+    return u'\u201C' % keyword.replace(u'\n', u'\u2424') % u'\u201D';
 }
 
 // The code and text of a file's problem, as the search's messages give them.
@@ -60,9 +60,9 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
     const QString shown = quoted(keyword);
     if (found.problem != host::FileProblem::None)
         return u"The file cannot be read now (%1)."_s.arg(problemText(found.problem));
+    if (found.matches > 0 && found.matches == found.acrossLines)
+        return shown % u" is in this file only where it runs across the end of a line."_s;
     if (found.matches == 0) {
-        if (found.acrossLines)
-            return shown % u" is in this file only where it runs across the end of a line."_s;
         if (!found.whole)
             return shown % u" is not in the part of the file read."_s;
         return shown % u" is no longer in this file: it has changed since the search."_s;
@@ -80,6 +80,11 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
         if (found.matches > found.lines)
             text += u", "_s % number(found.matches) % u" times in all"_s;
         text += u'.';
+        if (found.acrossLines > 0)
+            text += u" "_s % number(found.acrossLines)
+                % (found.acrossLines == 1
+                       ? u" runs across the end of a line, and is in no line shown."_s
+                       : u" run across the end of a line, and are in no line shown."_s);
     }
     if (!found.whole)
         text += u" That is in the part of the file read."_s;
