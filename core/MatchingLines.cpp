@@ -516,14 +516,15 @@ private:
 
 // One reading of the file from its start, as text or as the Binary method reads it; after a
 // UTF-16 mark perhaps as the bytes that follow it. A text reading that meets the end-of-file
-// mark gives up and says so: the file is binary. found: the search's answer for the file.
+// mark gives up and says so: the file is binary.
 bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, bool bytesAfterMark,
-              const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out,
-              bool &found)
+              const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out)
 {
     Reader reader(file, limits, stop);
-    textmatch::Matcher matcher(keyword.utf8);
-    textmatch::TextFeed feed(matcher, { binary, !binary });
+    // The search's front end tells the mark and the end-of-file mark; the keyword is the
+    // collector's to find, so its matcher is given one found at once, and costs nothing.
+    textmatch::Matcher nothing(std::string_view {});
+    textmatch::TextFeed feed(nothing, { binary, !binary });
     std::optional<Collector> collector;
     std::optional<Utf16Stream> utf16;
     std::string head; // the first bytes, until the mark is known
@@ -582,7 +583,6 @@ bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, boo
         at += std::int64_t(piece.size());
     }
     feed.finish();
-    found = feed.found();
     if (!collector) {
         const std::int64_t mark = begin(feed.encoding());
         if (std::int64_t(head.size()) > mark)
@@ -612,18 +612,17 @@ MatchingLines findMatchingLines(host::FileAccess &files, const QByteArray &path,
         out.problem = problem;
         return out;
     }
-    bool found = false;
-    if (readPass(*file, keyword, false, false, limits, stop, out, found)) {
+    if (readPass(*file, keyword, false, false, limits, stop, out)) {
         out = MatchingLines {};
         out.binary = true;
-        readPass(*file, keyword, true, false, limits, stop, out, found);
+        readPass(*file, keyword, true, false, limits, stop, out);
     }
     // After a UTF-16 mark the file matches by its bytes too, as in the search.
     const bool utf16 = out.encoding == Encoding::Utf16LE || out.encoding == Encoding::Utf16BE;
-    if (out.problem == host::FileProblem::None && utf16 && found && out.matches == 0) {
+    if (out.problem == host::FileProblem::None && utf16 && out.matches == 0) {
         MatchingLines bytes;
         bytes.binary = out.binary;
-        readPass(*file, keyword, out.binary, true, limits, stop, bytes, found);
+        readPass(*file, keyword, out.binary, true, limits, stop, bytes);
         if (bytes.problem != host::FileProblem::None || bytes.matches > 0) {
             bytes.encoding = out.encoding;
             bytes.bytesAfterMark = bytes.problem == host::FileProblem::None;

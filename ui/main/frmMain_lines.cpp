@@ -60,6 +60,7 @@ void frmMain::mnuShowLines_Click()
 
 void frmMain::ShowMatchingLines(const QByteArray &Path)
 {
+    mLinesShown.removeIf([](const auto &window) { return window.value().isNull(); });
     QPointer<frmLines> &shown = mLinesShown[Path];
     // A window closed is on its way out, even before it is gone.
     if (shown && shown->isVisible()) {
