@@ -114,7 +114,8 @@ struct KeywordPlaces::Impl
             std::uint8_t tmp[8];
             std::memcpy(tmp, pend, pending);
             const std::size_t extra = std::min<std::size_t>(4, n);
-            std::memcpy(tmp + pending, p, extra);
+            if (extra > 0)
+                std::memcpy(tmp + pending, p, extra);
             const std::size_t tn = pending + extra;
             Unit cp;
             const std::size_t c = decode(tmp, tmp + tn, final && extra == n, cp);
