@@ -25,13 +25,29 @@ using textmatch::TextChar;
 constexpr std::int64_t kReadSize = 1 << 20;
 // The matcher looks at a file in stretches of this size first; only those that hold a match are
 // looked through for its places, so that most of a large file goes at the matcher's speed.
-constexpr std::size_t kStretch = 64 * 1024;
+constexpr std::size_t kStretch = 4 * 1024;
 constexpr char16_t kEllipsis = u'\u2026';
 constexpr int kBinaryContext = 32; // characters shown on either side of a match in a binary file
 
 bool isContinuation(char b)
 {
     return (std::uint8_t(b) & 0xC0) == 0x80;
+}
+
+// The line feeds in [p, end), eight bytes at a time: most of a large file is only counted.
+std::int64_t countLineFeeds(const char *p, const char *end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kLow = 0x7F7F7F7F7F7F7F7F;
+    std::int64_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = word ^ (kOnes * '\n');
+        // A one in each byte of x that is zero, then their sum in the top byte.
+        const std::uint64_t zeros = (~(((x & kLow) + kLow) | x | kLow)) >> 7;
+        count += std::int64_t((zeros * kOnes) >> 56);
+    }
+    return count + std::count(p, end, '\n');
 }
 
 void appendUtf8(std::string &out, char32_t ch)
@@ -254,23 +270,20 @@ private:
             mPlacesAt = from + std::int64_t(size);
         }
 
-        std::size_t next = 0;
         if (mBinary) {
             for (const Place &place : mFound)
                 onPlace(place);
         } else {
-            for (const char *p = data, *end = data + size;;) {
-                const char *newline
-                    = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-                const std::int64_t at
-                    = newline ? from + (newline - data) : std::numeric_limits<std::int64_t>::max();
-                for (; next < mFound.size() && mFound[next].start < at; ++next)
-                    onPlace(mFound[next]);
-                if (!newline)
-                    break;
-                endLine(at, true);
-                p = newline + 1;
+            // The line ends before each place, then the place.
+            const char *p = data;
+            for (const Place &place : mFound) {
+                const char *until = data
+                    + std::clamp<std::int64_t>(place.start - from, p - data, std::int64_t(size));
+                passLines(data, p, until, from);
+                p = until;
+                onPlace(place);
             }
+            passLines(data, p, data + size, from);
         }
         settle(std::nullopt, false);
         trim();
@@ -312,6 +325,28 @@ private:
             mPending.push_back(
                 { mLineNumber, mLineStartSource, start, place.end, start > mLineStart });
         }
+    }
+
+    // The line ends in [p, until) of a stretch that begins at offset from: the line under way
+    // ends at the first, and the lines after it hold no place and pass together.
+    void passLines(const char *data, const char *p, const char *until, std::int64_t from)
+    {
+        if (p >= until)
+            return;
+        const auto *first = static_cast<const char *>(std::memchr(p, '\n', std::size_t(until - p)));
+        if (!first)
+            return;
+        endLine(from + (first - data), true);
+        const char *rest = first + 1;
+        const std::int64_t more = countLineFeeds(rest, until);
+        if (more == 0)
+            return;
+        const auto *last
+            = static_cast<const char *>(memrchr(rest, '\n', std::size_t(until - rest)));
+        const std::int64_t at = from + (last - data);
+        mLineNumber += more;
+        mLineStart = at + 1;
+        mLineStartSource = mMapped ? sourceOf(at) + 2 : at + 1;
     }
 
     // at: the offset of a line end ('\n'), or of the end of the text (newline false).

@@ -369,12 +369,12 @@ void tst_matchinglines::linesAgainstReference()
     }
 }
 
-// The matcher looks at stretches of 64 KiB, the file is read 1 MiB at a time: a match across
+// The matcher looks at stretches of 4 KiB, the file is read 1 MiB at a time: a match across
 // either boundary, or right at one, is found and numbered.
 void tst_matchinglines::placesAcrossStretchesAndReads_data()
 {
     QTest::addColumn<qsizetype>("at");
-    for (const qsizetype boundary : { qsizetype(65536), qsizetype(1 << 20), qsizetype(5 * 65536) })
+    for (const qsizetype boundary : { qsizetype(4096), qsizetype(1 << 20), qsizetype(5 * 4096) })
         for (const int shift : { -4, -2, -1, 0, 1 })
             QTest::newRow(qPrintable(QString::number(boundary) % u" "_s % QString::number(shift)))
                 << boundary + shift;
