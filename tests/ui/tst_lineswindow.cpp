@@ -280,7 +280,7 @@ void tst_lineswindow::aFileChangedSinceTheSearchIsReadAsItIsNow()
     QCOMPARE(b->txtLines->toPlainText(), u"2: down to main"_s);
     frmLines *c = s.showLines(u"c.txt"_s);
     QVERIFY(c);
-    QCOMPARE(c->lCount->text(), u"The file cannot be read now (53: File not found.)."_s);
+    QCOMPARE(c->lCount->text(), u"The file cannot be read now. 53: File not found."_s);
 }
 
 void tst_lineswindow::showingAgainReadsAgainInTheSameWindow()

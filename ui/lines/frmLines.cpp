@@ -59,7 +59,7 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
 {
     const QString shown = quoted(keyword);
     if (found.problem != host::FileProblem::None)
-        return u"The file cannot be read now (%1)."_s.arg(problemText(found.problem));
+        return u"The file cannot be read now. "_s % problemText(found.problem);
     if (found.matches > 0 && found.matches == found.acrossLines)
         return shown % u" is in this file only where it runs across the end of a line."_s;
     if (found.matches == 0) {
