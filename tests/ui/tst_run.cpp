@@ -145,8 +145,8 @@ private Q_SLOTS:
     void totalProgress();
     void vanishedFileAddsNoBytes();
     void stopBetweenFiles();
-    void stopDuringBinaryRead();
-    void skipDuringBinaryRead();
+    void stopOrSkipDuringBinaryRead_data();
+    void stopOrSkipDuringBinaryRead();
     void skipActsOnTheFileShown();
     void asciiMethodPassesOverBinary();
     void emptyFileIsCounted();
@@ -410,8 +410,24 @@ void tst_run::stopBetweenFiles()
     QCOMPARE(s.host.pumps, 3);
 }
 
-void tst_run::stopDuringBinaryRead()
+void tst_run::stopOrSkipDuringBinaryRead_data()
 {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QStringList>("matched");
+    QTest::addColumn<QString>("count");
+
+    // Stop ends the run with the file unread and uncounted; Skip passes over the file alone.
+    QTest::newRow("Stop") << true << QStringList { u"1.txt"_s } << u"2 of 5"_s;
+    QTest::newRow("Skip") << false << QStringList { u"1.txt"_s, u"4.txt"_s, u"5.txt"_s }
+                          << u"4 of 5"_s;
+}
+
+void tst_run::stopOrSkipDuringBinaryRead()
+{
+    QFETCH(bool, stop);
+    QFETCH(QStringList, matched);
+    QFETCH(QString, count);
+
     Session s;
     codeMain::gReadMethod = codeMain::ReadBinary;
     s.add(u"1.txt"_s, textWithKeyword());
@@ -420,49 +436,24 @@ void tst_run::stopDuringBinaryRead()
     s.add(u"4.txt"_s, textWithKeyword());
     s.add(u"5.txt"_s, textWithKeyword());
 
-    bool stopped = false;
+    bool clicked = false;
     s.atPump = [&](int) {
-        if (stopped || !s.win->btnSkip->isEnabled()
+        if (clicked || !s.win->btnSkip->isEnabled()
             || s.win->pStatus->lines().value(1) != u"3.bin"_s)
             return;
-        stopped = true;
-        s.win->btnSearch->click();
+        clicked = true;
+        (stop ? s.win->btnSearch : s.win->btnSkip)->click();
     };
     s.search();
 
-    QVERIFY(stopped);
-    QCOMPARE(s.results(), s.paths({ u"1.txt"_s }));
-    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 5"_s, 1));
+    QVERIFY(clicked);
+    QCOMPARE(s.results(), s.paths(matched));
+    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(count, int(matched.size())));
     QCOMPARE(s.win->lTotal->text(), u"Total: 100%"_s);
     QCOMPARE(s.win->lCur->text(), u"(0%)"_s);
-    QVERIFY(!s.win->btnSkip->isEnabled());
-    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
-    QCOMPARE(MousePointer(s.win.get()), host::kPointerDefault);
-}
-
-void tst_run::skipDuringBinaryRead()
-{
-    Session s;
-    codeMain::gReadMethod = codeMain::ReadBinary;
-    s.add(u"1.txt"_s, textWithKeyword());
-    s.add(u"2.bin"_s, binaryFile(4 * 8192));
-    s.add(u"3.txt"_s, textWithKeyword());
-
-    bool skipped = false;
-    s.atPump = [&](int) {
-        if (skipped || !s.win->btnSkip->isEnabled())
-            return;
-        skipped = true;
-        s.win->btnSkip->click();
-    };
-    s.search();
-
-    QVERIFY(skipped);
-    QCOMPARE(s.results(), s.paths({ u"1.txt"_s, u"3.txt"_s }));
-    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 3"_s, 2));
     QVERIFY(!codeMain::gSkip);
     QVERIFY(!s.win->btnSkip->isEnabled());
-    QCOMPARE(s.win->lCur->text(), u"(0%)"_s);
+    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
     QCOMPARE(MousePointer(s.win.get()), host::kPointerDefault);
 }
 
@@ -706,17 +697,17 @@ void tst_run::keywordEmptiedDuringRun()
     s.add(u"a.txt"_s, "a needle\n");
     s.add(u"b.txt"_s, "a pin\n");
     s.add(u"c.txt"_s, "a thread\n");
-    bool disabled = false;
+    bool enabled = false;
     s.atPump = [&](int pump) {
         if (pump == 2) {
             s.win->txtKeyword->clear();
-            disabled = !s.win->btnSearch->isEnabled();
+            enabled = s.win->btnSearch->isEnabled();
             QCOMPARE(s.win->btnSearch->text(), u"&Stop"_s);
         }
     };
     s.search();
 
-    QVERIFY(disabled);
+    QVERIFY(enabled); // still the Stop button
     // The run goes on; an empty keyword is found in every text that was read.
     QCOMPARE(s.results(), s.paths({ u"a.txt"_s, u"b.txt"_s, u"c.txt"_s }));
     QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"3 of 3"_s, 3));

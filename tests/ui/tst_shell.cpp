@@ -185,15 +185,18 @@ private Q_SLOTS:
     void editorIsWaitedFor();
 
     void documentMissing();
-    void documentWithoutHandler();
+    void withoutHandler_data();
+    void withoutHandler();
     void documentTypeNeedsNoTypeTool_data();
     void documentTypeNeedsNoTypeTool();
+    void documentKnownByAnotherName_data();
+    void documentKnownByAnotherName();
+    void perlScriptThroughOpener();
     void openerFailuresAreReported_data();
     void openerFailuresAreReported();
     void resultOpensByItsBytes();
-    void addressWithoutHandler();
-    void documentThroughOpener();
-    void addressThroughOpener();
+    void throughOpener_data();
+    void throughOpener();
     void otherVerbsFindNothing();
 };
 
@@ -427,20 +430,6 @@ void tst_shell::documentMissing()
              2);
 }
 
-void tst_shell::documentWithoutHandler()
-{
-    FakeDesktop desktop;
-    QVERIFY(desktop.root.isValid());
-    const QString document = desktop.root.filePath(u"data with no handler.bin"_s);
-    QVERIFY(writeFile(document, QByteArray("\x00\x01\x02\x03\xff\xfe", 6)));
-
-    DesktopShellHost shell;
-    host::InstallGuard guard(&shell.scripted);
-    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
-                           host::SW_SHOWNORMAL),
-             31);
-}
-
 void tst_shell::documentTypeNeedsNoTypeTool_data()
 {
     QTest::addColumn<QString>("name");
@@ -485,6 +474,84 @@ void tst_shell::documentTypeNeedsNoTypeTool()
     QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
                            host::SW_SHOWNORMAL),
              42);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+}
+
+void tst_shell::documentKnownByAnotherName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("handled"); // the type the desktop has an application for
+    QTest::addColumn<int>("code");
+
+    const QByteArray perl = "#!/usr/bin/perl\nprint \"hello\\n\";\n";
+    // The file-type tool says text/x-perl; the shared database's name is application/x-perl.
+    QTest::newRow("a Perl script, by the type's alias")
+        << u"adduser.local"_s << perl << u"text/x-perl"_s << 42;
+    QTest::newRow("C source, by the type's alias")
+        << u"main.c"_s << QByteArray("int main(void) { return 0; }\n") << u"text/x-c"_s << 42;
+    QTest::newRow("a Perl script, by a type it belongs to")
+        << u"adduser.local"_s << perl << u"text/plain"_s << 42;
+    QTest::newRow("a Perl script, no application for it or its kin")
+        << u"adduser.local"_s << perl << u"image/png"_s << 31;
+}
+
+// The desktop's opener is asked only when an application is registered for the document's
+// type, an alias of it, or a type it belongs to; here it only records its call.
+void tst_shell::documentKnownByAnotherName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, handled);
+    QFETCH(int, code);
+
+    FakeDesktop desktop;
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"bin"_s));
+    const QString record = desktop.root.filePath(u"opened.txt"_s);
+    QVERIFY(writeFile(desktop.root.filePath(u"bin/xdg-open"_s), recorderScript(record), true));
+    desktop.environment.set(
+        "PATH", QFile::encodeName(desktop.root.filePath(u"bin"_s)) + ':' + qgetenv("PATH"));
+    QVERIFY(desktop.registerHandler(handled, u"/bin/true"_s));
+    const QString document = desktop.root.filePath(name);
+    QVERIFY(writeFile(document, content));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
+                           host::SW_SHOWNORMAL),
+             code);
+    if (code == 42) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+        QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+    } else {
+        QVERIFY(!QFile::exists(record));
+    }
+}
+
+// As a user under a plain window manager has it: the viewer registered for text/x-perl in
+// mimeapps.list, and the desktop's own opener.
+void tst_shell::perlScriptThroughOpener()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("the desktop's opener starts applications only with a display");
+    FakeDesktop desktop;
+    const QString record = desktop.root.filePath(u"viewed.txt"_s);
+    const QString viewer = desktop.root.filePath(u"viewer.sh"_s);
+    QVERIFY(writeFile(viewer, recorderScript(record), true));
+    QVERIFY(desktop.registerHandler(u"text/x-perl"_s, viewer));
+    const QString document = desktop.root.filePath(u"adduser.local"_s);
+    QVERIFY(writeFile(document, "#!/usr/bin/perl\nuse strict;\nprint \"added\\n\";\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorDefault;
+    win.lResults->addItem(document);
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
     QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
 }
@@ -562,59 +629,82 @@ void tst_shell::resultOpensByItsBytes()
     QCOMPARE(opened.readAll().split('\n').value(1), '[' + document + ']');
 }
 
-void tst_shell::addressWithoutHandler()
+void tst_shell::withoutHandler_data()
 {
+    QTest::addColumn<QString>("target"); // a document in the scratch desktop, or an address
+    QTest::addColumn<QByteArray>("content"); // of the document; none for an address
+
+    QTest::newRow("a document of a type nothing opens")
+        << u"data with no handler.bin"_s << QByteArray("\x00\x01\x02\x03\xff\xfe", 6);
+    QTest::newRow("a mail address") << u"MailTo:trawlix@example.org"_s << QByteArray();
+}
+
+void tst_shell::withoutHandler()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+
     FakeDesktop desktop;
+    QVERIFY(desktop.root.isValid());
+    QString directory;
+    if (!content.isNull()) {
+        target = desktop.root.filePath(target);
+        directory = desktop.root.path();
+        QVERIFY(writeFile(target, content));
+    }
     DesktopShellHost shell;
     host::InstallGuard guard(&shell.scripted);
-    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(),
-                           QString(), host::SW_SHOWNORMAL),
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, target, QString(), directory, host::SW_SHOWNORMAL),
              31);
 }
 
-void tst_shell::documentThroughOpener()
+void tst_shell::throughOpener_data()
 {
+    QTest::addColumn<QString>("type"); // whose handler records what it was given
+    QTest::addColumn<QString>("target"); // a result in the scratch desktop, or an address
+    QTest::addColumn<QString>("given"); // what the handler is given; <doc> for the result's path
+
+    QTest::newRow("a result, by the edit button")
+        << u"text/plain"_s << u"the results/read me.txt"_s << u"<doc>"_s;
+    QTest::newRow("a mail address")
+        << u"x-scheme-handler/mailto"_s << u"MailTo:trawlix@example.org"_s
+        << u"mailto:trawlix@example.org"_s;
+}
+
+void tst_shell::throughOpener()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(QString, given);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("the desktop's opener starts applications only with a display");
+
     FakeDesktop desktop;
     const QString record = desktop.root.filePath(u"opened.txt"_s);
     const QString handler = desktop.root.filePath(u"handler.sh"_s);
     QVERIFY(writeFile(handler, recorderScript(record), true));
-    QVERIFY(desktop.registerHandler(u"text/plain"_s, handler));
-    QVERIFY(QDir(desktop.root.path()).mkpath(u"the results"_s));
-    const QString document = desktop.root.filePath(u"the results/read me.txt"_s);
-    QVERIFY(writeFile(document, "plain text\n"));
-
+    QVERIFY(desktop.registerHandler(type, handler));
     DesktopShellHost shell;
     host::InstallGuard guard(&shell.scripted);
     frmMain win;
-    codeMain::gEditorType = codeMain::EditorDefault;
-    win.lResults->addItem(document);
-    win.lResults->setCurrentRow(0);
-    win.btnEdit_Click();
+
+    if (given == u"<doc>"_s) {
+        const QString document = desktop.root.filePath(target);
+        QVERIFY(QDir(desktop.root.path()).mkpath(QFileInfo(document).path()));
+        QVERIFY(writeFile(document, "plain text\n"));
+        codeMain::gEditorType = codeMain::EditorDefault;
+        win.lResults->addItem(document);
+        win.lResults->setCurrentRow(0);
+        win.btnEdit_Click();
+        given = document;
+    } else {
+        QVERIFY(ShellExecuteA(nullptr, u"Open"_s, target, QString(), QString(), host::SW_SHOWNORMAL)
+                >= 32);
+    }
 
     QCOMPARE(shell.scripted.boxes.size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
-}
-
-void tst_shell::addressThroughOpener()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("the desktop's opener starts applications only with a display");
-    FakeDesktop desktop;
-    const QString record = desktop.root.filePath(u"mail.txt"_s);
-    const QString handler = desktop.root.filePath(u"mailer.sh"_s);
-    QVERIFY(writeFile(handler, recorderScript(record), true));
-    QVERIFY(desktop.registerHandler(u"x-scheme-handler/mailto"_s, handler));
-
-    DesktopShellHost shell;
-    host::InstallGuard guard(&shell.scripted);
-    QVERIFY(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(), QString(),
-                          host::SW_SHOWNORMAL)
-            >= 32);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    QCOMPARE(readRecord(record).value(1), u"[mailto:trawlix@example.org]"_s);
+    QCOMPARE(readRecord(record).value(1), u'[' % given % u']');
 }
 
 void tst_shell::otherVerbsFindNothing()

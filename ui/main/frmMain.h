@@ -5,6 +5,7 @@
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
+#include "platform/Settings.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -177,6 +178,7 @@ private:
     void createConveniences();
     void copyPaths(const QListWidget *list) const;
     void btnSearch_Starting();
+    void btnSearch_Ended();
     void createMatchingLines();
     void createListMenu();
     void btnSearch_KeepKeyword();
@@ -220,6 +222,9 @@ private:
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
+    // Why they could not be stored, until the user has been told, once.
+    std::optional<host::SettingsFailure> mHistoryNotKept;
+    bool mToldHistoryNotKept = false;
     QStringListModel *mHistoryShown; // what the keyword box offers of them
     core::Keyword mResultsKeyword; // the keyword of the last run, when it started
     QHash<QByteArray, QPointer<frmLines>> mLinesShown; // the windows of matching lines, by file

@@ -23,10 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long the adding goes on between two pumps: a frame of the screen.
-constexpr qint64 kFrameMs = 16;
-
-// Notes Esc pressed anywhere in the program while it lives; the key goes no further.
+// Notes Esc pressed anywhere in the program while it lives; the key goes no further. It lives
+// while files are added, never while a box is shown.
 class EscapeWatch : public QObject
 {
 public:
@@ -70,22 +68,23 @@ QString missingMessage(const QList<QByteArray> &paths)
 
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
 {
-    // Events are pumped at the first chance, then once a frame: often enough to paint and to
-    // take Esc, seldom enough to cost nothing next to the adding.
-    EscapeWatch escape;
-    QElapsedTimer sincePump;
-    const auto keepGoing = [&] {
-        if (!sincePump.isValid() || sincePump.elapsed() >= kFrameMs) {
-            PumpEvents();
-            sincePump.start();
-        }
-        return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
-    };
-    core::FolderWalk walk(
-        [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); },
-        keepGoing);
     QList<QByteArray> missing;
+    int unreadable = 0;
     whileAdding([&] {
+        EscapeWatch escape;
+        // Events are pumped at the first chance, then once a frame: often enough to paint and
+        // to take Esc, seldom enough to cost nothing next to the adding.
+        QElapsedTimer sincePump;
+        const auto keepGoing = [&] {
+            if (!sincePump.isValid() || sincePump.elapsed() >= host::kFrameMs) {
+                PumpEvents();
+                sincePump.start();
+            }
+            return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
+        };
+        core::FolderWalk walk(
+            [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); },
+            keepGoing);
         for (const QByteArray &given : Paths) {
             const QByteArray path = host::cleanPath(given);
             const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
@@ -102,13 +101,13 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
                 missing.append(given);
             }
         }
+        unreadable = walk.unreadable();
     });
 
     if (!missing.isEmpty())
         MessageBox(missingMessage(missing), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
-    if (walk.unreadable() > 0)
-        MessageBox(unreadableMessage(walk.unreadable()), host::MB_ICONWARNING | host::MB_OK,
-                   u"Trawlix"_s);
+    if (unreadable > 0)
+        MessageBox(unreadableMessage(unreadable), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::lFiles_Drop(const QList<QByteArray> &Paths)
