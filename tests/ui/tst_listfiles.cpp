@@ -6,16 +6,20 @@
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
+#include "ui/main/CommandLine.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using codeMain::gFiles;
@@ -88,6 +92,15 @@ public:
     bool ok = false;
 };
 
+StartRequest readArguments(QList<QByteArray> arguments)
+{
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return readCommandLine(int(arguments.size()), argv.data()).request;
+}
+
 } // namespace
 
 class tst_listfiles : public QObject
@@ -104,6 +117,9 @@ private Q_SLOTS:
     void aListThatCannotBeReadIsTold();
     void savedAndOpenedTheListIsTheSame();
     void refusingTheDialogDoesNothing();
+    void listOnTheCommandLine_data();
+    void listOnTheCommandLine();
+    void startAddsTheListsBeforeThePaths();
 };
 
 void tst_listfiles::theSearchListHasAMenu()
@@ -269,6 +285,51 @@ void tst_listfiles::refusingTheDialogDoesNothing()
     QCOMPARE(s.host.openFileCalls.size(), 1);
     QCOMPARE(listed(), QList<QByteArray> { s.path("plain.txt") });
     QVERIFY(s.host.boxes.isEmpty());
+}
+
+void tst_listfiles::listOnTheCommandLine_data()
+{
+    using Bytes = QList<QByteArray>;
+    QTest::addColumn<Bytes>("arguments");
+    QTest::addColumn<Bytes>("lists");
+    QTest::addColumn<Bytes>("paths");
+    QTest::newRow("a list and a path")
+        << Bytes { "trawlix", "--list", "my.lst", "a" } << Bytes { "my.lst" } << Bytes { "a" };
+    QTest::newRow("a list's name that is not UTF-8 keeps its bytes")
+        << Bytes { "trawlix", "a", "--list", "caf\xe9.lst" } << Bytes { "caf\xe9.lst" }
+        << Bytes { "a" };
+    QTest::newRow("written with =, and twice")
+        << Bytes { "trawlix", "--list=one", "-k", "x", "--list", "two" } << Bytes { "one", "two" }
+        << Bytes {};
+    QTest::newRow("a list whose name starts with a dash")
+        << Bytes { "trawlix", "--list", "-k" } << Bytes { "-k" } << Bytes {};
+}
+
+void tst_listfiles::listOnTheCommandLine()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QList<QByteArray>, paths);
+    const StartRequest request = readArguments(arguments);
+    QCOMPARE(request.lists, lists);
+    QCOMPARE(request.paths, paths);
+}
+
+void tst_listfiles::startAddsTheListsBeforeThePaths()
+{
+    Session s;
+    QVERIFY(s.ok);
+    const QByteArray list = s.path("start list");
+    QVERIFY(writeAll(list, "caf\xe9.txt\n" + s.path("gone.txt") + "\n"));
+    s.win->StartWith(u"needle"_s, { s.path("plain.txt") }, { list, s.path("no list") });
+    QCOMPARE(s.win->txtKeyword->text(), u"needle"_s);
+    QCOMPARE(listed(), (QList<QByteArray> { s.path("caf\xe9.txt"), s.path("plain.txt") }));
+    QStringList texts;
+    for (const host::ScriptedHost::Box &box : s.host.boxes)
+        texts.append(box.text.section(u'\n', 0, 0));
+    QCOMPARE(texts,
+             (QStringList { u"There is no file or folder at"_s,
+                            u"The search list could not be read from"_s }));
 }
 
 QTEST_MAIN(tst_listfiles)

@@ -134,7 +134,9 @@ public:
     QMenu *mnuResults; // a result's menu
     std::array<QAction *, 3> mnuResult;
     void AddPaths(const QList<QByteArray> &Paths);
-    void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths);
+    // The keyword, then the paths of the list files, then the paths.
+    void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths,
+                   const QList<QByteArray> &Lists = {});
     void pList_ContextMenu(const QPoint &Position);
     void mnuFolder_Click(int index);
     void lFiles_Drop(const QList<QByteArray> &Paths);
