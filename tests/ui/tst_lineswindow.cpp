@@ -3,6 +3,7 @@
 // result's menu and F3, opening a line in the editor, copying lines, and the result's tooltip.
 #include "core/codeMain.h"
 #include "tests/support/Encoders.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/lines/frmLines.h"
@@ -18,7 +19,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -64,21 +64,20 @@ public:
     // Selects the result of that name and shows its matching lines, by F3 or the menu.
     frmLines *showLines(const QString &name, bool byKey = true)
     {
-        const QList<QListWidgetItem *> rows
-            = win->lResults->findItems(path(name), Qt::MatchExactly);
-        if (rows.isEmpty())
+        const int row = rowOfText(win->lResults, path(name));
+        if (row < 0)
             return nullptr;
         // The keys go to the window that is active; the offscreen platform has no one to click
         // the main window again.
         QApplication::setActiveWindow(win.get());
         if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == win.get(); }))
             return nullptr;
-        win->lResults->setCurrentItem(rows.front());
+        win->lResults->setCurrentRow(row);
         if (byKey) {
             win->lResults->setFocus();
             QTest::keyClick(win->lResults, Qt::Key_F3);
         } else {
-            const QPoint at = win->lResults->visualItemRect(rows.front()).center();
+            const QPoint at = rowRect(win->lResults, row).center();
             QContextMenuEvent menu(QContextMenuEvent::Mouse, at,
                                    win->lResults->viewport()->mapToGlobal(at));
             QApplication::sendEvent(win->lResults->viewport(), &menu);
@@ -445,8 +444,7 @@ void tst_lineswindow::tooltipShowsTheFirstLineAndTheCount()
     s.add(u"a.txt"_s, "main\n");
     s.searchFor(u"main"_s);
     s.write(u"a.txt"_s, contents);
-    QListWidgetItem *row = s.win->lResults->item(0);
-    const QPoint at = s.win->lResults->visualItemRect(row).center();
+    const QPoint at = rowRect(s.win->lResults, 0).center();
     QHelpEvent help(QEvent::ToolTip, at, s.win->lResults->viewport()->mapToGlobal(at));
     QApplication::sendEvent(s.win->lResults->viewport(), &help);
     QTRY_COMPARE(QToolTip::text(), tip);

@@ -3,6 +3,7 @@
 // file system's bytes, opening one as a drop adds its paths.
 #include "core/codeMain.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -14,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,14 +25,6 @@ using namespace Qt::StringLiterals;
 using codeMain::gFiles;
 
 namespace {
-
-QStringList rows(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
 
 QList<QByteArray> listed()
 {
@@ -223,7 +215,7 @@ void tst_listfiles::openingAddsAsADropDoes()
     QCOMPARE(listed(),
              (QList<QByteArray> { s.path("plain.txt"), s.path("caf\xE9.txt"),
                                   s.path("sub/deep.txt"), s.path("\xFF\xFE name.txt") }));
-    QCOMPARE(rows(s.win->lFiles),
+    QCOMPARE(rowTexts(s.win->lFiles),
              (QStringList { u"plain.txt"_s, u"caf\uFFFD.txt"_s, u"deep.txt"_s,
                             u"\uFFFD\uFFFD name.txt"_s }));
     QCOMPARE(s.host.boxes.size(), 1);

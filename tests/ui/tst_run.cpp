@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -77,13 +77,7 @@ public:
 
     void search() { win->btnSearch->click(); }
 
-    QStringList results() const
-    {
-        QStringList rows;
-        for (int row = 0; row < win->lResults->count(); ++row)
-            rows.append(win->lResults->item(row)->text());
-        return rows;
-    }
+    QStringList results() const { return rowTexts(win->lResults); }
     QStringList paths(const QStringList &names) const
     {
         QStringList full;
@@ -120,7 +114,7 @@ private:
         const QStringList &lines = win->pStatus->lines();
         if (lines.value(0) != u"Currently searching:"_s)
             return;
-        if (lines.size() != 5 || win->lFiles->findItems(lines[1], Qt::MatchExactly).isEmpty())
+        if (lines.size() != 5 || rowOfText(win->lFiles, lines[1]) < 0)
             badDisplays.append(lines.join(u'|'));
     }
 
@@ -181,7 +175,7 @@ void tst_run::namesThatAreNotUtf8()
     s.search();
 
     QCOMPARE(s.results(), QStringList { s.dir() + u"caf\uFFFD.txt"_s });
-    QCOMPARE(s.win->lResults->item(0)->data(kNativePathRole).toByteArray(), dir + found);
+    QCOMPARE(s.win->lResults->rowPath(0), dir + found);
     QCOMPARE(s.host.boxes.size(), 1);
     QCOMPARE(s.host.boxes[0].text, s.dir() + u"gone\uFFFD.txt\n\n53:\nFile not found."_s);
     QCOMPARE(s.namesShown(), (QStringList { u"caf\uFFFD.txt"_s, u"gone\uFFFD.txt"_s }));
@@ -231,7 +225,7 @@ void tst_run::startResetsTheWindow()
 {
     Session s;
     s.add(u"a.txt"_s, "nothing to see\n");
-    s.win->lResults->addItem(u"/old/result"_s);
+    addResults(*s.win, { u"/old/result"_s });
     s.win->lResults->setCurrentRow(0);
     s.win->btnEdit->setEnabled(true);
     s.win->lTotal->setText(u"Total: 100%"_s);
@@ -297,7 +291,7 @@ void tst_run::matchCountWhileRunning()
     QStringList rows;
     for (int row = 0; row < matches; ++row)
         rows.append(u"/r/"_s + QString::number(row));
-    s.win->lResults->addItems(rows);
+    addResults(*s.win, rows);
 
     s.win->ShowSearchStatus(1);
     QCOMPARE(s.win->pStatus->lines(),

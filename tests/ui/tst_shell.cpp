@@ -2,12 +2,12 @@
 #include "core/ShellError.h"
 #include "core/codeMain.h"
 #include "platform/testing/ScriptedHost.h"
+#include "tests/support/ListRows.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/frmMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -386,7 +386,7 @@ void tst_shell::missingEditorIsReported()
     frmMain win;
     codeMain::gEditorType = codeMain::EditorUserDefined;
     codeMain::gEditorPath = tmp.filePath(u"Editors/missing-editor"_s);
-    win.lResults->addItem(result);
+    addResults(win, { result });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -409,7 +409,7 @@ void tst_shell::editorIsWaitedFor()
     frmMain win;
     codeMain::gEditorType = codeMain::EditorUserDefined;
     codeMain::gEditorPath = editor;
-    win.lResults->addItem(result);
+    addResults(win, { result });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -547,7 +547,7 @@ void tst_shell::perlScriptThroughOpener()
     host::InstallGuard guard(&shell.scripted);
     frmMain win;
     codeMain::gEditorType = codeMain::EditorDefault;
-    win.lResults->addItem(document);
+    addResults(win, { document });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -619,7 +619,7 @@ void tst_shell::resultOpensByItsBytes()
     win.SearchAscii(document); // an empty keyword: every file that holds something matches
     codeMain::gSearching = false;
     QCOMPARE(win.lResults->count(), 1);
-    QCOMPARE(win.lResults->item(0)->text(), QFile::decodeName(document));
+    QCOMPARE(win.lResults->rowText(0), QFile::decodeName(document));
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
     QVERIFY(shell.scripted.boxes.isEmpty());
@@ -693,7 +693,7 @@ void tst_shell::throughOpener()
         QVERIFY(QDir(desktop.root.path()).mkpath(QFileInfo(document).path()));
         QVERIFY(writeFile(document, "plain text\n"));
         codeMain::gEditorType = codeMain::EditorDefault;
-        win.lResults->addItem(document);
+        addResults(win, { document });
         win.lResults->setCurrentRow(0);
         win.btnEdit_Click();
         given = document;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -17,18 +18,24 @@
 #include <memory>
 #include <optional>
 
+namespace codeMain {
+class ByteTotal;
+}
+
 class QAction;
 class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QModelIndex;
 class QPushButton;
 class QStringListModel;
+class QTimer;
 class DirListBox;
+class PathListBox;
+class PathRows;
 class RunDisplay;
 class DriveListBox;
 class FileListBox;
@@ -50,7 +57,7 @@ public:
     QGroupBox *Frame3;
     QLineEdit *txtKeyword;
     QGroupBox *Frame2;
-    QListWidget *lFiles;
+    PathListBox *lFiles;
     QPushButton *btnAdd1;
     QPushButton *btnAddA;
     QPushButton *btnRem1;
@@ -66,7 +73,7 @@ public:
     QGroupBox *Frame4;
     StatusPanel *pStatus;
     QGroupBox *Frame1;
-    QListWidget *lResults;
+    PathListBox *lResults;
     QPushButton *btnEdit;
     std::array<QMenu *, 3> mnuBar;
     std::array<QAction *, 1> mnuFile;
@@ -178,7 +185,7 @@ private:
     void showModal(QDialog &dialog);
     // Made before connectHandlers: a search's keyword is remembered before the click runs it.
     void createConveniences();
-    void copyPaths(const QListWidget *list) const;
+    void copyPaths(const PathListBox *list) const;
     void btnSearch_Starting();
     void btnSearch_Ended();
     void createMatchingLines();
@@ -208,6 +215,9 @@ private:
     std::uint64_t eventsHandled() const override { return mEventsHandled; }
     // Handles the events waiting, with what the run shows up to date.
     void handleEvents();
+    // The search list's status panel with the byte total, once measured.
+    void showListStatus(int count, std::int64_t bytes);
+    void listTotalMeasured();
 
     bool mShown = false;
     core::Keyword mKeyword; // the text of the keyword box
@@ -228,6 +238,13 @@ private:
     std::optional<host::SettingsFailure> mHistoryNotKept;
     bool mToldHistoryNotKept = false;
     QStringListModel *mHistoryShown; // what the keyword box offers of them
+    PathRows *mListed; // the rows of lFiles: gFiles
+    // A long list's byte total is measured aside; the panel shows it once it is known, unless
+    // something else was shown there meanwhile.
+    std::unique_ptr<codeMain::ByteTotal> mListTotal;
+    QTimer *mListTotalWatch;
+    int mListTotalCount = 0;
+    QStringList mListTotalPanel;
     core::Keyword mResultsKeyword; // the keyword of the last run, when it started
     QHash<QByteArray, QPointer<frmLines>> mLinesShown; // the windows of matching lines, by file
 };

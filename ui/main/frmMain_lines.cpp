@@ -7,10 +7,10 @@
 #include "ui/lines/LineTips.h"
 #include "ui/lines/frmLines.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 
 #include <QAction>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 

@@ -8,9 +8,9 @@
 #include "core/codeMain.h"
 #include "platform/Host.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
