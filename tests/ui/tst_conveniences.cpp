@@ -343,7 +343,9 @@ void tst_conveniences::resultMenu()
     QStringList captions;
     for (const QAction *item : s.win->mnuResults->actions())
         captions.append(item->text());
-    QCOMPARE(captions, (QStringList { u"&Open"_s, u"Open Containing &Folder"_s, u"&Copy Path"_s }));
+    QCOMPARE(captions,
+             (QStringList { u"&Open"_s, u"Show Matching &Lines"_s, u"Open Containing &Folder"_s,
+                            u"&Copy Path"_s }));
     // The menu is about the row it was opened on.
     QCOMPARE(s.win->lResults->currentRow(), 1);
     QVERIFY(s.win->btnEdit->isEnabled());

@@ -136,6 +136,9 @@ void frmMain::createConveniences()
     connect(mnuResult[0], &QAction::triggered, this, [this] { mnuResult_Click(0); });
     connect(mnuResult[1], &QAction::triggered, this, [this] { mnuResult_Click(1); });
     connect(mnuResult[2], &QAction::triggered, this, [this] { mnuResult_Click(2); });
+
+    createMatchingLines();
+    createListMenu();
 }
 
 void frmMain::btnSearch_Starting()
