@@ -64,6 +64,9 @@ public:
     virtual bool yieldDue() = 0;
     // The same while a run waits for the files it checks ahead.
     virtual bool waitYieldDue() = 0;
+    // Whether the last pump may have handled something the user did (a click, a key, a drop,
+    // a request of an assistive tool): only then can a file have changed by the user's doing.
+    virtual bool pumpedInput() = 0;
     // Below 32 is a failure code, 32 and above success. File, parameters and directory are the
     // system's 8-bit texts: a path is passed as the file system's bytes.
     virtual int shellExecute(Window window, const QString &operation, const QByteArray &file,

@@ -54,15 +54,19 @@ public:
     void pump()
     {
         ++mDepth;
+        mInput = false;
         QCoreApplication::processEvents();
         --mDepth;
     }
+    bool input() const { return mInput; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (mDepth == 0)
             return false;
+        if (mayBeInput(event->type()))
+            mInput = true;
         // A list view lays out all its rows again after every insertion; during a run that
         // would cost the whole results list per match. Its timers wait for the next frame too,
         // and anything that needs the layout sooner runs it on the spot.
@@ -86,6 +90,26 @@ protected:
     }
 
 private:
+    // What the user does reaches the program as these: the window system's input, and the
+    // requests of assistive tools, which come over a socket.
+    static bool mayBeInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::SockAct:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     explicit FramePacer(QObject *parent)
         : QObject(parent)
     {
@@ -100,6 +124,7 @@ private:
     }
 
     int mDepth = 0;
+    bool mInput = false; // in the pump under way, or the last one
     QElapsedTimer mLastPaint;
     QElapsedTimer mLastLayout;
     QTimer mNextFrame;
@@ -197,6 +222,11 @@ bool DesktopHost::yieldDue()
 bool DesktopHost::waitYieldDue()
 {
     return yieldDue();
+}
+
+bool DesktopHost::pumpedInput()
+{
+    return !QCoreApplication::instance() || FramePacer::instance().input();
 }
 
 std::unique_ptr<FileAccess> DesktopHost::files()

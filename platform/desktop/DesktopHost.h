@@ -22,6 +22,7 @@ public:
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;
+    bool pumpedInput() override;
     int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;

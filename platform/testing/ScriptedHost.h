@@ -94,6 +94,8 @@ public:
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;
+    // Test code run at a pump acts as the user would.
+    bool pumpedInput() override { return true; }
     int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;

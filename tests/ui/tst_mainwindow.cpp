@@ -74,6 +74,7 @@ public:
     void pumpEvents() override { mDesktop.pumpEvents(); }
     bool yieldDue() override { return mDesktop.yieldDue(); }
     bool waitYieldDue() override { return mDesktop.waitYieldDue(); }
+    bool pumpedInput() override { return mDesktop.pumpedInput(); }
     int shellExecute(host::Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override

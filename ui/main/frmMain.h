@@ -231,7 +231,8 @@ private:
     std::uint64_t mFileOnScreen = 0;
     std::uint64_t mSkipFor = 0;
     int mWorkers = core::allCores();
-    std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
+    // The pauses of runs that handled what the user did, and the boxes they showed.
+    std::uint64_t mEventsHandled = 0;
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
     // Why they could not be stored, until the user has been told, once.

@@ -181,5 +181,6 @@ void frmMain::handleEvents()
     mFileOnScreen = mDisplay->fileShown();
     mDisplay->flush();
     PumpEvents();
-    ++mEventsHandled;
+    if (host::current().pumpedInput())
+        ++mEventsHandled;
 }
