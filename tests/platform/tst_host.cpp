@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void desktopSettingsThatCannotBeWritten();
     void scriptedBoxes();
     void fileAccess();
+    void desktopPumpTellsWhetherTheUserActed_data();
+    void desktopPumpTellsWhetherTheUserActed();
 
 private:
     QTemporaryDir mSettingsDir;
@@ -264,6 +268,42 @@ void tst_host::fileAccess()
     QCOMPARE(files->length(gone), -1);
     QVERIFY(!files->open(gone, problem));
     QCOMPARE(problem, host::FileProblem::NotFound);
+}
+
+void tst_host::desktopPumpTellsWhetherTheUserActed_data()
+{
+    QTest::addColumn<int>("type"); // of the event that comes, 0 for none
+    QTest::addColumn<bool>("acted");
+    QTest::newRow("nothing") << 0 << false;
+    QTest::newRow("a repaint") << int(QEvent::UpdateRequest) << false;
+    QTest::newRow("a key") << int(QEvent::KeyPress) << true;
+    QTest::newRow("a click") << int(QEvent::MouseButtonPress) << true;
+}
+
+// Only a pump that handled what the user did makes what was checked before it suspect.
+void tst_host::desktopPumpTellsWhetherTheUserActed()
+{
+    QFETCH(int, type);
+    QFETCH(bool, acted);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    mDesktop.pumpEvents();
+    if (type == QEvent::KeyPress)
+        QCoreApplication::postEvent(&window,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    else if (type == QEvent::MouseButtonPress)
+        QCoreApplication::postEvent(&window,
+                                    new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
+                                                    QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                                                    Qt::NoModifier));
+    else if (type != 0)
+        QCoreApplication::postEvent(&window, new QEvent(QEvent::Type(type)));
+    mDesktop.pumpEvents();
+    QCOMPARE(mDesktop.pumpedInput(), acted);
+    // The next pump, with nothing more, has handled nothing of the user's.
+    mDesktop.pumpEvents();
+    QVERIFY(!mDesktop.pumpedInput());
 }
 
 QTEST_MAIN(tst_host)
