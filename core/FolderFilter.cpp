@@ -1,0 +1,418 @@
+// SPDX-License-Identifier: MIT
+#include "core/FolderFilter.h"
+
+#include "common/codeCommon.h"
+#include "core/codeMain.h"
+#include "platform/Directory.h"
+#include "platform/FileAccess.h"
+#include "platform/FileNames.h"
+#include "platform/Host.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QStringList>
+
+#include <git2.h>
+
+#include <string_view>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace core {
+
+namespace {
+
+// Where the file system ignores letter case, so do the patterns.
+bool caselessNames()
+{
+    static const bool caseless = host::sameFileKey("A") == host::sameFileKey("a");
+    return caseless;
+}
+
+struct Entry
+{
+    qsizetype start;
+    qsizetype length;
+};
+
+// The patterns of a list, each without the spaces around it; none for a list of spaces.
+std::vector<Entry> entriesOf(const QString &text)
+{
+    std::vector<Entry> entries;
+    if (text.trimmed().isEmpty())
+        return entries;
+    for (qsizetype from = 0;;) {
+        qsizetype end = text.indexOf(u';', from);
+        if (end < 0)
+            end = text.size();
+        qsizetype first = from;
+        qsizetype last = end;
+        while (first < last && text[first].isSpace())
+            ++first;
+        while (last > first && text[last - 1].isSpace())
+            --last;
+        entries.push_back({ first, last - first });
+        if (end == text.size())
+            return entries;
+        from = end + 1;
+    }
+}
+
+// One pattern as a regular expression of the whole name; invalid when the pattern is broken.
+QRegularExpression expressionOf(QStringView pattern)
+{
+    QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
+    if (caselessNames())
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern), options);
+}
+
+} // namespace
+
+std::optional<NamePatterns::Fault> NamePatterns::fault(const QString &text)
+{
+    for (const Entry &entry : entriesOf(text)) {
+        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
+        if (pattern.isEmpty())
+            return Fault { entry.start, 0,
+                           u"A pattern is missing: a \";\" has nothing before or after it."_s };
+        const QString quoted = u'"' % pattern % u'"';
+        if (pattern.contains(u'/'))
+            return Fault { entry.start, entry.length,
+                           quoted
+                               % u" holds a \"/\": a pattern is matched against names, "
+                                 "not paths."_s };
+        if (!expressionOf(pattern).isValid())
+            return Fault { entry.start, entry.length,
+                           quoted
+                               % u" is not a pattern: every \"[\" needs a \"]\" to close it, and "
+                                 "a range such as [a-z] runs from the lower to the higher."_s };
+    }
+    return std::nullopt;
+}
+
+NamePatterns::NamePatterns(const QString &text)
+{
+    QStringList valid;
+    for (const Entry &entry : entriesOf(text)) {
+        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
+        mEmpty = false;
+        if (!pattern.isEmpty() && !pattern.contains(u'/') && expressionOf(pattern).isValid())
+            valid.append(QRegularExpression::wildcardToRegularExpression(pattern));
+    }
+    if (valid.isEmpty())
+        return;
+    QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
+    if (caselessNames())
+        options |= QRegularExpression::CaseInsensitiveOption;
+    mAny = QRegularExpression(valid.join(u'|'), options);
+    // Compiled now: matching then only reads it, from any thread.
+    mAny.optimize();
+}
+
+bool NamePatterns::matches(const QByteArray &name) const
+{
+    return !mAny.pattern().isEmpty() && mAny.match(QFile::decodeName(name)).hasMatch();
+}
+
+FilterRules FilterRules::stored()
+{
+    using namespace codeMain;
+    const auto text
+        = [](const QString &key) { return GetSetting(kSettingsApp, kFilterSection, key); };
+    const auto flag = [&](const QString &key) { return codeFromSetting(text(key), 0) != 0; };
+    FilterRules rules;
+    rules.include = text(kFilterIncludeKey);
+    rules.exclude = text(kFilterExcludeKey);
+    rules.neverEnter = text(kFilterNeverEnterKey);
+    rules.skipHidden = flag(kFilterSkipHiddenKey);
+    rules.skipBinary = flag(kFilterSkipBinaryKey);
+    rules.ignoreFiles = flag(kFilterIgnoreFilesKey);
+    return rules;
+}
+
+void FilterRules::store() const
+{
+    using namespace codeMain;
+    const auto save = [](const QString &key, const QString &value) {
+        SaveSetting(kSettingsApp, kFilterSection, key, value);
+    };
+    const auto flag = [](bool on) { return on ? u"1"_s : u"0"_s; };
+    save(kFilterIncludeKey, include);
+    save(kFilterExcludeKey, exclude);
+    save(kFilterNeverEnterKey, neverEnter);
+    save(kFilterSkipHiddenKey, flag(skipHidden));
+    save(kFilterSkipBinaryKey, flag(skipBinary));
+    save(kFilterIgnoreFilesKey, flag(ignoreFiles));
+}
+
+bool looksBinary(host::FileAccess &files, const QByteArray &path)
+{
+    host::FileProblem problem = host::FileProblem::None;
+    const std::unique_ptr<host::ReadableFile> file = files.open(path, problem);
+    if (!file)
+        return false;
+    char head[kSniffBytes];
+    const host::ReadResult read = file->readAt(0, head, kSniffBytes);
+    const std::string_view bytes(head, std::size_t(read.bytes));
+    // The marks the search decodes UTF-16 by.
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return false;
+    return bytes.find('\0') != std::string_view::npos;
+}
+
+// The ignore rules of the Git work trees the walk passes through, as libgit2 reads them: the
+// .gitignore files, the repository's info/exclude and the user's excludes file. A .ignore file
+// is read too and given to libgit2 as rules of its folder, ahead of every .gitignore. A work tree
+// is known by a .git in its top folder, looked for from a walk's folder upwards and in every
+// folder walked, so that a repository inside another has its own rules.
+class FolderFilter::IgnoreRules
+{
+public:
+    IgnoreRules() { git_libgit2_init(); }
+    ~IgnoreRules()
+    {
+        mRepositories.clear();
+        git_libgit2_shutdown();
+    }
+    IgnoreRules(const IgnoreRules &) = delete;
+    IgnoreRules &operator=(const IgnoreRules &) = delete;
+
+    void startWalk(const QByteArray &folder);
+    bool ignored(const QByteArray &folder, const QByteArray &name, bool isFolder);
+
+private:
+    struct FreeRepository
+    {
+        void operator()(git_repository *repository) const { git_repository_free(repository); }
+    };
+    // A folder's place: its work tree, none outside any, and its path in it, empty at the top
+    // or ending with "/".
+    struct Place
+    {
+        git_repository *repository = nullptr;
+        QByteArray relative;
+    };
+
+    Place placeOf(const QByteArray &folder);
+    Place placeBelow(const Place &above, const QByteArray &folder);
+    git_repository *openAt(const QByteArray &top);
+    void readDotIgnore(const Place &place, const QByteArray &folder);
+
+    // As libgit2 reads the .gitignore files: from the machine's own file system.
+    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
+    std::vector<std::unique_ptr<git_repository, FreeRepository>> mRepositories;
+    QHash<QByteArray, git_repository *> mByTop; // the top folder of each work tree opened
+    QHash<QByteArray, Place> mPlaces; // by folder, ending with the separator
+};
+
+namespace {
+
+bool holdsGitDir(const QByteArray &folder)
+{
+    return host::kindOfPath(host::childPath(folder, ".git")).has_value();
+}
+
+// Rules of a .ignore file as rules of the work tree's top: each pattern is put below the file's
+// folder, as the file has them. A pattern without a slash but at its end matches at any depth
+// below the folder; "**/" says so and keeps a negation of such a name, which libgit2 would drop
+// when it has no wildcard.
+QByteArray rulesBelow(const QByteArray &rules, const QByteArray &relative)
+{
+    QByteArray folder;
+    for (const char c : relative) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\')
+            folder += '\\';
+        folder += c;
+    }
+    if (folder.startsWith('#') || folder.startsWith('!'))
+        folder.prepend('\\');
+    QByteArray scoped;
+    for (QByteArray line : rules.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        const bool negative = line.startsWith('!');
+        QByteArray pattern = negative ? line.mid(1) : line;
+        QByteArray body = pattern;
+        while (body.endsWith(' '))
+            body.chop(1);
+        if (body.endsWith('/'))
+            body.chop(1);
+        const bool anchored = body.contains('/');
+        if (pattern.startsWith('/'))
+            pattern.remove(0, 1);
+        scoped += (negative ? "!" : "") + folder + (anchored ? "" : "**/") + pattern + '\n';
+    }
+    return scoped;
+}
+
+} // namespace
+
+void FolderFilter::IgnoreRules::startWalk(const QByteArray &folder)
+{
+    const QByteArray start = host::cleanPath(folder);
+    // The nearest folder at or above the start with a .git is the top of its work tree.
+    QByteArray top = start;
+    while (!top.isEmpty() && !holdsGitDir(top))
+        top = host::parentDirectory(top);
+    Place place;
+    if (!top.isEmpty())
+        place.repository = openAt(top);
+    if (place.repository) {
+        // The .ignore files between the top and the start hold for the start too.
+        readDotIgnore(place, top);
+        const QByteArray topPrefix = codeCommon::WithSeparator(top);
+        for (const QByteArray &part : start.mid(topPrefix.size()).split('/')) {
+            if (part.isEmpty())
+                continue;
+            place.relative += part + '/';
+            readDotIgnore(place, host::childPath(top, place.relative.chopped(1)));
+        }
+    }
+    mPlaces.insert(codeCommon::WithSeparator(start), place);
+}
+
+git_repository *FolderFilter::IgnoreRules::openAt(const QByteArray &top)
+{
+    if (git_repository *known = mByTop.value(top))
+        return known;
+    git_repository *repository = nullptr;
+    if (git_repository_open_ext(&repository, top.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
+                                nullptr)
+        != 0) {
+        // Not a repository after all, or one libgit2 will not open: no rules of its own.
+        git_error_clear();
+        return nullptr;
+    }
+    mRepositories.emplace_back(repository);
+    if (git_repository_is_bare(repository))
+        return nullptr;
+    mByTop.insert(top, repository);
+    return repository;
+}
+
+void FolderFilter::IgnoreRules::readDotIgnore(const Place &place, const QByteArray &folder)
+{
+    host::FileProblem problem = host::FileProblem::None;
+    const std::unique_ptr<host::ReadableFile> file
+        = mFiles->open(host::childPath(folder, ".ignore"), problem);
+    if (!file)
+        return;
+    // Ignore files are short; a longer one is a mistake, read as far as this.
+    constexpr std::int64_t kLongest = 1 << 20;
+    QByteArray rules(int(std::min(file->lengthAtOpen(), kLongest)), '\0');
+    rules.truncate(int(file->readAt(0, rules.data(), rules.size()).bytes));
+    const QByteArray scoped = rulesBelow(rules, place.relative);
+    if (!scoped.isEmpty() && git_ignore_add_rule(place.repository, scoped.constData()) != 0)
+        git_error_clear();
+}
+
+FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeBelow(const Place &above,
+                                                                       const QByteArray &folder)
+{
+    if (holdsGitDir(folder)) {
+        if (git_repository *repository = openAt(folder)) {
+            const Place top { repository, QByteArray() };
+            readDotIgnore(top, folder);
+            return top;
+        }
+    }
+    if (!above.repository)
+        return Place();
+    const Place place { above.repository, above.relative + host::lastName(folder) + '/' };
+    readDotIgnore(place, folder);
+    return place;
+}
+
+FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeOf(const QByteArray &folder)
+{
+    if (const auto known = mPlaces.constFind(folder); known != mPlaces.constEnd())
+        return *known;
+    // Each folder of a walk is asked of after its parent, which is known by then; the walk's
+    // own folder was placed when it started.
+    const QByteArray path = host::cleanPath(folder);
+    const QByteArray parent = host::parentDirectory(path);
+    const Place place
+        = parent.isEmpty() ? Place() : placeBelow(placeOf(codeCommon::WithSeparator(parent)), path);
+    mPlaces.insert(folder, place);
+    return place;
+}
+
+bool FolderFilter::IgnoreRules::ignored(const QByteArray &folder, const QByteArray &name,
+                                        bool isFolder)
+{
+    const Place place = placeOf(folder);
+    if (!place.repository)
+        return false;
+    const QByteArray path = place.relative + name + (isFolder ? "/" : "");
+    int ignored = 0;
+    if (git_ignore_path_is_ignored(&ignored, place.repository, path.constData()) != 0) {
+        git_error_clear();
+        return false;
+    }
+    return ignored != 0;
+}
+
+FolderFilter::FolderFilter(const FilterRules &rules)
+    : mRules(rules)
+    , mInclude(rules.include)
+    , mExclude(rules.exclude)
+    , mNeverEnter(rules.neverEnter)
+{
+    if (rules.ignoreFiles)
+        mIgnore = std::make_unique<IgnoreRules>();
+}
+
+FolderFilter::~FolderFilter() = default;
+
+void FolderFilter::startWalk(const QByteArray &folder)
+{
+    common::MutexLock lock(mIgnoreLock);
+    if (mIgnore)
+        mIgnore->startWalk(folder);
+}
+
+bool FolderFilter::ignored(const QByteArray &folder, const QByteArray &name, bool isFolder)
+{
+    common::MutexLock lock(mIgnoreLock);
+    return mIgnore && mIgnore->ignored(folder, name, isFolder);
+}
+
+bool FolderFilter::entersFolder(const QByteArray &folder, const QByteArray &name)
+{
+    // A name starting with a dot is hidden here.
+    const bool passed = (mRules.skipHidden && name.startsWith('.')) || mNeverEnter.matches(name)
+        || ignored(folder, name, true);
+    if (passed)
+        ++mFoldersPassedOver;
+    return !passed;
+}
+
+bool FolderFilter::takesFile(const QByteArray &folder, const QByteArray &name)
+{
+    const bool passed = (mRules.skipHidden && name.startsWith('.'))
+        || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name)
+        || ignored(folder, name, false);
+    if (passed)
+        ++mFilesPassedOver;
+    return !passed;
+}
+
+QString passedOverMessage(int files, int folders)
+{
+    const QLocale english(QLocale::English);
+    QStringList counted;
+    if (files > 0)
+        counted.append(english.toString(files) % (files == 1 ? u" file"_s : u" files"_s));
+    if (folders > 0)
+        counted.append(english.toString(folders) % (folders == 1 ? u" folder"_s : u" folders"_s));
+    if (counted.isEmpty())
+        return QString();
+    return counted.join(u" and "_s) % u" passed over by the folder filter."_s;
+}
+
+} // namespace core

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "common/Threads.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace host {
+class FileAccess;
+}
+
+namespace core {
+
+// A list of name patterns as the user types it: glob patterns (*, ?, [...]) parted by ";", the
+// spaces around each one left out. A pattern is matched against a whole name, in the letter case
+// rule of the file system.
+class NamePatterns
+{
+public:
+    // What is wrong with a list: the first pattern at fault, where it stands in the text, and
+    // why, for the user.
+    struct Fault
+    {
+        qsizetype start;
+        qsizetype length;
+        QString message;
+    };
+    static std::optional<Fault> fault(const QString &text);
+
+    // A pattern with a fault, from a store edited by hand, matches nothing.
+    explicit NamePatterns(const QString &text = QString());
+
+    bool isEmpty() const { return mEmpty; }
+    bool matches(const QByteArray &name) const;
+
+private:
+    QRegularExpression mAny; // every pattern of the list, as one expression
+    bool mEmpty = true;
+};
+
+// What a folder brings to the search list. The defaults bring every file below it.
+struct FilterRules
+{
+    QString include; // patterns of the files to add; empty: every file
+    QString exclude; // patterns of the files never added
+    QString neverEnter; // patterns of the folders never entered
+    bool skipHidden = false; // names starting with a dot, files and folders
+    bool skipBinary = false; // files with a NUL in their first kSniffBytes
+    bool ignoreFiles = false; // the ignore rules of a Git work tree, and its .ignore files
+
+    bool operator==(const FilterRules &) const = default;
+    bool bringsEverything() const { return *this == FilterRules(); }
+
+    // As the settings store keeps them; the defaults where it holds nothing.
+    static FilterRules stored();
+    // Writes every rule to the settings store.
+    void store() const;
+};
+
+// How much of a file tells whether it looks binary.
+inline constexpr int kSniffBytes = 8192;
+
+// Whether a file looks binary: a NUL in its first kSniffBytes, as grep -I decides. A file that
+// starts with a UTF-16 mark holds NULs and is still text to the search, and a file that cannot be
+// read is left to the search, which tells what is wrong with it: neither looks binary.
+bool looksBinary(host::FileAccess &files, const QByteArray &path);
+
+// The rules of one adding, asked by the walk for every folder and file below the folders it was
+// given. The name rules and the ignore rules are answered here; the content of a file is looked
+// at only by looksBinary, where the walk reads files. Safe to ask from several threads.
+class FolderFilter
+{
+public:
+    explicit FolderFilter(const FilterRules &rules);
+    ~FolderFilter();
+    FolderFilter(const FolderFilter &) = delete;
+    FolderFilter &operator=(const FolderFilter &) = delete;
+
+    const FilterRules &rules() const { return mRules; }
+
+    // Before a walk below folder, which is walked whatever the rules say of it.
+    void startWalk(const QByteArray &folder);
+    // Whether the walk goes into the folder name inside folder (ending with the separator).
+    bool entersFolder(const QByteArray &folder, const QByteArray &name);
+    // Whether the file name inside folder is added, by its name and the ignore rules.
+    bool takesFile(const QByteArray &folder, const QByteArray &name);
+    // Counts a file that takesFile let through but whose content looks binary.
+    void passOverBinary() { ++mFilesPassedOver; }
+
+    int filesPassedOver() const { return mFilesPassedOver; }
+    int foldersPassedOver() const { return mFoldersPassedOver; }
+
+private:
+    class IgnoreRules;
+
+    bool ignored(const QByteArray &folder, const QByteArray &name, bool isFolder);
+
+    const FilterRules mRules;
+    const NamePatterns mInclude;
+    const NamePatterns mExclude;
+    const NamePatterns mNeverEnter;
+    common::Mutex mIgnoreLock; // libgit2's repositories serve one thread at a time
+    std::unique_ptr<IgnoreRules> mIgnore PT_GUARDED_BY(mIgnoreLock);
+    std::atomic<int> mFilesPassedOver = 0;
+    std::atomic<int> mFoldersPassedOver = 0;
+};
+
+// What the end of an adding tells of what the filter passed over, or nothing when it passed over
+// nothing: "1,234 files passed over by the folder filter."
+QString passedOverMessage(int files, int folders);
+
+} // namespace core
