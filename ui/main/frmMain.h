@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileCheck.h"
+#include "core/FolderFilter.h"
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 
@@ -124,13 +125,15 @@ public:
     // What users of such tools expect besides: whole folders and drops into the search list, the
     // command line, keys, a result's menu, the keywords searched last.
     QMenu *mnuFolders; // the directory list's menu
-    std::array<QAction *, 1> mnuFolder;
+    std::array<QAction *, 2> mnuFolder;
     QMenu *mnuResults; // a result's menu
     std::array<QAction *, 3> mnuResult;
     void AddPaths(const QList<QByteArray> &Paths);
     void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths);
     void pList_ContextMenu(const QPoint &Position);
     void mnuFolder_Click(int index);
+    // What a folder brings: the Folder Filter dialog.
+    void mnuFolderFilter_Click();
     void lFiles_Drop(const QList<QByteArray> &Paths);
     void lFiles_KeyDelete();
     void lFiles_KeyCopy();
@@ -180,5 +183,6 @@ private:
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
+    core::FilterRules mFolderFilter = core::FilterRules::stored(); // what a folder brings
     QStringListModel *mHistoryShown; // what the keyword box offers of them
 };

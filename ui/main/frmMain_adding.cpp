@@ -9,6 +9,7 @@
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/main/Browser.h"
+#include "ui/options/frmFilter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -135,4 +136,12 @@ void frmMain::mnuFolder_Click(int index)
 {
     if (index == 0 && !mMenuFolder.isEmpty())
         AddPaths({ mMenuFolder });
+    else if (index == 1)
+        mnuFolderFilter_Click();
+}
+
+void frmMain::mnuFolderFilter_Click()
+{
+    frmFilter dialog(this, mFolderFilter);
+    showModal(dialog);
 }

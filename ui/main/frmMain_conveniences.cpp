@@ -51,6 +51,7 @@ void frmMain::createConveniences()
 {
     mnuFolders = contextMenu(pList, "mnuFolders");
     mnuFolder[0] = menuItem(mnuFolders, "mnuFolder(0)", u"Add &All Files Below"_s);
+    mnuFolder[1] = menuItem(mnuFolders, "mnuFolder(1)", u"Folder &Filter..."_s);
     pList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     mnuResults = contextMenu(lResults, "mnuResults");
@@ -78,6 +79,7 @@ void frmMain::createConveniences()
             &frmMain::lFiles_KeyCopy);
     connect(pList, &QWidget::customContextMenuRequested, this, &frmMain::pList_ContextMenu);
     connect(mnuFolder[0], &QAction::triggered, this, [this] { mnuFolder_Click(0); });
+    connect(mnuFolder[1], &QAction::triggered, this, [this] { mnuFolder_Click(1); });
     connect(new DblClickWatcher(lResults), &DblClickWatcher::DblClick, this,
             &frmMain::lResults_DblClick);
     connect(lResults, &QWidget::customContextMenuRequested, this, &frmMain::lResults_ContextMenu);
