@@ -166,6 +166,8 @@ void tst_folderfilter::matches_data()
     QTest::newRow("range") << u"v[0-9]"_s << QByteArray("v7") << true;
     QTest::newRow("star takes a leading dot") << u"*"_s << QByteArray(".profile") << true;
     QTest::newRow("the second of two") << u"*.c;*.h"_s << QByteArray("x.h") << true;
+    QTest::newRow("a star in a set is a star") << u"a[*]"_s << QByteArray("a*") << true;
+    QTest::newRow("a star in a set, not any") << u"a[*]"_s << QByteArray("ab") << false;
     QTest::newRow("a dot is a dot") << u"a.c"_s << QByteArray("abc") << false;
     QTest::newRow("signs of expressions are letters")
         << u"a+(b)$"_s << QByteArray("a+(b)$") << true;
