@@ -4,6 +4,7 @@
 // lines, matching paths to standard output.
 
 #include "bench/BenchSupport.h"
+#include "core/FolderFilter.h"
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "ui/controls/Fonts.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <git2.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,7 +35,8 @@ int usage()
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
-    say(u"       trawlix-bench-window drop DIR [--make N]"_s);
+    say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]]"_s);
+    say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);
     return 2;
 }
 
@@ -170,9 +174,17 @@ int addAll(const QString &directory)
     return codeMain::gFiles.count() == window.fList->count() ? 0 : 1;
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 // A tree of count empty files below root: folders of 1,000 files, ten such folders to a parent.
-// Made once; a tree that already holds them, as a mark beside it says, is used as it is.
-bool makeTree(const QString &root, int count)
+// As a Git work tree, it ignores the files whose names end in an odd digit and, below each
+// parent, the folder e9. Made once; a tree that already holds them, as a mark beside it says,
+// is used as it is.
+bool makeTree(const QString &root, int count, bool workTree)
 {
     const QString done = root + u".complete-"_s + QString::number(count);
     if (QFile::exists(done))
@@ -180,16 +192,48 @@ bool makeTree(const QString &root, int count)
     if (QDir(root).exists() && !QDir(root).removeRecursively())
         return false;
     for (int i = 0; i < count; ++i) {
-        const QString folder = root % u"/d"_s % QString::number(i / 10000) % u"/e"_s
-            % QString::number(i / 1000 % 10);
+        const QString parent = root % u"/d"_s % QString::number(i / 10000);
+        const QString folder = parent % u"/e"_s % QString::number(i / 1000 % 10);
         if (i % 1000 == 0 && !QDir().mkpath(folder))
+            return false;
+        if (workTree && i % 10000 == 0 && !writeFile(parent % u"/.gitignore"_s, "e9/\n"))
             return false;
         QFile file(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'));
         if (!file.open(QIODevice::WriteOnly))
             return false;
     }
+    if (workTree) {
+        git_libgit2_init();
+        git_repository *repository = nullptr;
+        const bool made
+            = git_repository_init(&repository, QFile::encodeName(root).constData(), 0) == 0;
+        git_repository_free(repository);
+        git_libgit2_shutdown();
+        if (!made || !writeFile(root % u"/.gitignore"_s, "*[13579]\n"))
+            return false;
+    }
     QFile mark(done);
     return mark.open(QIODevice::WriteOnly);
+}
+
+// The folder filter of a drop: names passes over the folders e9, keeps the names that end in an
+// even digit and drops those that end in 00; ignore follows the tree's ignore rules; binary
+// reads the start of every file.
+std::optional<core::FilterRules> filterNamed(const QString &name)
+{
+    core::FilterRules rules;
+    if (name == u"names") {
+        rules.include = u"*[02468]"_s;
+        rules.exclude = u"*00"_s;
+        rules.neverEnter = u"e9"_s;
+    } else if (name == u"ignore") {
+        rules.ignoreFiles = true;
+    } else if (name == u"binary") {
+        rules.skipBinary = true;
+    } else {
+        return std::nullopt;
+    }
+    return rules;
 }
 
 // Counts the paints of the search list while the tree is added: the window keeps painting.
@@ -207,12 +251,13 @@ protected:
     }
 };
 
-int drop(const QString &directory)
+int drop(const QString &directory, const core::FilterRules &rules)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
     host::DesktopHost desktop;
     host::InstallGuard guard(&desktop);
+    rules.store();
     frmMain window;
     showAndWait(window);
     dismissBoxes(&window);
@@ -249,18 +294,36 @@ int drop(const QString &directory)
 
 int dropCommand(QStringList args)
 {
-    if (args.size() == 3 && args[1] == u"--make"_s) {
-        bool ok = false;
-        const int count = args[2].toInt(&ok);
-        if (!ok || count <= 0)
-            return usage();
-        if (!makeTree(args[0], count)) {
-            say(u"could not make the tree in "_s % args[0]);
-            return 1;
+    const QString directory = args.takeFirst();
+    int count = 0;
+    bool workTree = false;
+    core::FilterRules rules;
+    while (!args.isEmpty()) {
+        const QString option = args.takeFirst();
+        if (option == u"--work-tree"_s) {
+            workTree = true;
+            continue;
         }
-        args.resize(1);
+        if (args.isEmpty())
+            return usage();
+        const QString value = args.takeFirst();
+        if (option == u"--make"_s) {
+            bool ok = false;
+            count = value.toInt(&ok);
+            if (!ok || count <= 0)
+                return usage();
+        } else if (const std::optional<core::FilterRules> named = filterNamed(value);
+                   option == u"--filter"_s && named) {
+            rules = *named;
+        } else {
+            return usage();
+        }
     }
-    return args.size() == 1 ? drop(args[0]) : usage();
+    if (count > 0 && !makeTree(directory, count, workTree)) {
+        say(u"could not make the tree in "_s % directory);
+        return 1;
+    }
+    return drop(directory, rules);
 }
 
 } // namespace
