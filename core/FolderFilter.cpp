@@ -15,6 +15,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -400,6 +401,85 @@ bool FolderFilter::takesFile(const QByteArray &folder, const QByteArray &name)
     if (passed)
         ++mFilesPassedOver;
     return !passed;
+}
+
+BinarySniff::BinarySniff(FolderFilter &filter, int workers)
+    : mFilter(filter)
+{
+    // Each worker's file access is made here: the host is the adding thread's.
+    for (int i = 0; i < std::max(1, workers); ++i)
+        mWorkers.emplace_back(
+            [this](std::unique_ptr<host::FileAccess> files) { work(std::move(files)); },
+            host::current().files());
+}
+
+BinarySniff::~BinarySniff()
+{
+    {
+        common::MutexLock lock(mLock);
+        mEnding = true;
+    }
+    mQueued.notifyAll();
+    mWorkers.clear();
+}
+
+void BinarySniff::add(const QByteArray &folder, const QByteArray &name)
+{
+    {
+        common::MutexLock lock(mLock);
+        mItems.push_back({ folder, name });
+    }
+    mQueued.notifyAll();
+}
+
+void BinarySniff::work(std::unique_ptr<host::FileAccess> files)
+{
+    common::MutexLock lock(mLock);
+    for (;;) {
+        while (!mEnding && mNext == mItems.size())
+            mQueued.wait(mLock);
+        if (mEnding)
+            return;
+        // Items stay where they are until given: the adding thread takes only those looked at.
+        Item &item = mItems[mNext++];
+        item.state = State::Looking;
+        const QByteArray path = item.folder + item.name;
+        mLock.unlock();
+        const bool binary = looksBinary(*files, path);
+        mLock.lock();
+        item.state = binary ? State::Binary : State::Text;
+        mLooked.notifyAll();
+    }
+}
+
+bool BinarySniff::take(const Take &take, std::size_t keepAtMost)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    for (;;) {
+        std::vector<Item> looked;
+        bool done = false;
+        {
+            common::MutexLock lock(mLock);
+            while (
+                !mItems.empty()
+                && (mItems.front().state == State::Text || mItems.front().state == State::Binary)) {
+                looked.push_back(std::move(mItems.front()));
+                mItems.pop_front();
+                --mNext;
+            }
+            done = mItems.size() <= keepAtMost;
+            if (looked.empty() && !done && !mLooked.waitUntil(mLock, deadline))
+                return mItems.size() <= keepAtMost;
+        }
+        for (const Item &item : looked) {
+            if (item.state == State::Binary)
+                mFilter.passOverBinary();
+            else
+                take(item.folder, item.name);
+        }
+        if (done)
+            return true;
+    }
 }
 
 QString passedOverMessage(int files, int folders)

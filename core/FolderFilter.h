@@ -8,8 +8,13 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace host {
 class FileAccess;
@@ -109,6 +114,49 @@ private:
     std::unique_ptr<IgnoreRules> mIgnore PT_GUARDED_BY(mIgnoreLock);
     std::atomic<int> mFilesPassedOver = 0;
     std::atomic<int> mFoldersPassedOver = 0;
+};
+
+// Looks at the files of an adding on a few threads of its own, so that the thread that adds never
+// reads a file: files go in in the walk's order and come out in that order, those that look
+// binary left out and counted by the filter.
+class BinarySniff
+{
+public:
+    using Take = std::function<void(const QByteArray &folder, const QByteArray &name)>;
+    // How long take waits at most, so that its caller can handle events in between.
+    static constexpr std::chrono::milliseconds kLongestWait { 16 };
+
+    // The filter outlives the sniff.
+    BinarySniff(FolderFilter &filter, int workers);
+    ~BinarySniff();
+    BinarySniff(const BinarySniff &) = delete;
+    BinarySniff &operator=(const BinarySniff &) = delete;
+
+    void add(const QByteArray &folder, const QByteArray &name);
+    // Gives take the files looked at, from the first one added on and in that order, that do not
+    // look binary; then waits, up to kLongestWait, while more than keepAtMost files have not
+    // been given or left out. True when no more than keepAtMost remain.
+    bool take(const Take &take, std::size_t keepAtMost);
+
+private:
+    enum class State { Queued, Looking, Text, Binary };
+    struct Item
+    {
+        QByteArray folder;
+        QByteArray name;
+        State state = State::Queued;
+    };
+
+    void work(std::unique_ptr<host::FileAccess> files);
+
+    FolderFilter &mFilter;
+    common::Mutex mLock;
+    common::CondVar mQueued; // a file was added, or the sniff ends
+    common::CondVar mLooked; // a file was looked at
+    std::deque<Item> mItems GUARDED_BY(mLock); // not yet given, in the order added
+    std::size_t mNext GUARDED_BY(mLock) = 0; // the first item no worker has claimed
+    bool mEnding GUARDED_BY(mLock) = false;
+    std::vector<std::jthread> mWorkers;
 };
 
 // What the end of an adding tells of what the filter passed over, or nothing when it passed over

@@ -99,6 +99,9 @@ private Q_SLOTS:
     void dotIgnoreActsAsGitignoreOfItsFolder();
     void ignoreFilesOffEntersEverything();
     void askedFromManyThreads();
+    void sniffKeepsTheOrder_data();
+    void sniffKeepsTheOrder();
+    void sniffEndedEarly();
     void storedAndRead();
     void defaultsBringEverything();
     void message_data();
@@ -407,6 +410,74 @@ void tst_folderfilter::askedFromManyThreads()
             });
     }
     QCOMPARE(filter.filesPassedOver(), 4 * 2 * kEach);
+}
+
+void tst_folderfilter::sniffKeepsTheOrder_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("keepAtMost"); // as the adding takes after each file
+
+    QTest::newRow("one worker, taken as they come") << 1 << 0;
+    QTest::newRow("many workers, taken as they come") << 6 << 0;
+    QTest::newRow("many workers, far behind") << 6 << 50;
+}
+
+void tst_folderfilter::sniffKeepsTheOrder()
+{
+    QFETCH(int, workers);
+    QFETCH(int, keepAtMost);
+
+    // Every seventh file holds a NUL.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    constexpr int kFiles = 300;
+    QList<QByteArray> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i);
+        const bool binary = i % 7 == 3;
+        QVERIFY(write(folder + name, binary ? QByteArray("x\0y", 3) : QByteArray("text")));
+        if (!binary)
+            expected.append(name);
+    }
+
+    host::ScriptedHost scripted;
+    host::InstallGuard guard(&scripted);
+    FolderFilter filter(FilterRules {});
+    QList<QByteArray> taken;
+    const core::BinarySniff::Take take = [&](const QByteArray &from, const QByteArray &name) {
+        QCOMPARE(from, folder);
+        taken.append(name);
+    };
+    {
+        core::BinarySniff sniff(filter, workers);
+        for (int i = 0; i < kFiles; ++i) {
+            sniff.add(folder, "f" + QByteArray::number(i));
+            while (!sniff.take(take, std::size_t(keepAtMost))) { }
+        }
+        while (!sniff.take(take, 0)) { }
+    }
+    QCOMPARE(taken, expected);
+    QCOMPARE(filter.filesPassedOver(), kFiles / 7 + (kFiles % 7 > 3 ? 1 : 0));
+}
+
+void tst_folderfilter::sniffEndedEarly()
+{
+    // Stopped in the middle, as Esc stops an adding: what was not taken is dropped, at once.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    QVERIFY(write(folder + "f", "text"));
+    host::ScriptedHost scripted;
+    host::InstallGuard guard(&scripted);
+    FolderFilter filter(FilterRules {});
+    int taken = 0;
+    {
+        core::BinarySniff sniff(filter, 4);
+        for (int i = 0; i < 1000; ++i)
+            sniff.add(folder, "f");
+        sniff.take([&](const QByteArray &, const QByteArray &) { ++taken; }, 1000);
+    }
+    QVERIFY(taken <= 1000);
+    QCOMPARE(filter.filesPassedOver(), 0);
 }
 
 void tst_folderfilter::storedAndRead()
