@@ -37,25 +37,26 @@ int usage()
 class BenchSink final : public core::RunSink
 {
 public:
-    explicit BenchSink(const QString &keyword)
+    BenchSink(const QString &keyword, core::ReadMethod method)
         : mKeyword(keyword)
+        , mMethod(method)
     { }
 
     QList<QByteArray> matches;
     int problems = 0;
     int filesSearched = 0;
 
-    void problem(const QByteArray &, host::FileProblem) override { ++problems; }
-    void busy(bool) override { }
-    BinaryAnswer askBinary(const QByteArray &) override { return BinaryAnswer::Binary; }
-    void binaryStarting() override { }
-    Go nextPiece() override { return Go::On; }
-    void ShowFileProgress(std::int64_t, std::int64_t) override { }
-    void restRead() override { }
-    void binaryEnded() override { }
-    void yield() override { }
+    core::Go tell(const core::Step &step, const QByteArray &path) override
+    {
+        if (step.kind == core::Step::Kind::Problem)
+            ++problems;
+        else if (step.kind == core::Step::Kind::Match)
+            matches.append(path);
+        return core::Go::On;
+    }
     const core::Keyword &keyword() const override { return mKeyword; }
-    void AddResult(const QByteArray &FullPath) override { matches.append(FullPath); }
+    core::ReadMethod readMethod() const override { return mMethod; }
+    core::Go goOn() const override { return core::Go::On; }
     void runStarting() override { }
     void ShowSearchStatus(int) override { }
     void showTotal(std::int64_t, std::int64_t) override { }
@@ -65,6 +66,7 @@ public:
 
 private:
     core::Keyword mKeyword;
+    core::ReadMethod mMethod;
 };
 
 int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method,
@@ -76,9 +78,7 @@ int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::in
         const qsizetype cut = path.lastIndexOf('/');
         codeMain::gFiles.append({ path.left(cut + 1), path.mid(cut + 1) });
     }
-    codeMain::gReadMethod = method;
-    codeMain::gSearching = true;
-    BenchSink sink(keyword);
+    BenchSink sink(keyword, core::ReadMethod(method));
     const long baseline = peakKiB();
 
     QElapsedTimer timer;

@@ -74,21 +74,22 @@ FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
 
 FileCheck::~FileCheck() = default;
 
-void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
-                           CheckSink &sink)
+Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
+                         CheckSink &sink)
 {
+    using Kind = Step::Kind;
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
     mLastLength = file ? file->lengthAtOpen() : -1;
     sink.opened(file ? file->identityAtOpen() : mFiles->identity(path));
     if (!file) {
-        sink.problem(path, problem);
-        return;
+        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+        return Go::On;
     }
     const std::int64_t length = file->lengthAtOpen();
     if (length == 0)
-        return;
-    sink.busy(true);
+        return Go::On;
+    sink.tell({ Kind::Busy, 1 }, path);
 
     // One pass: the matcher and the watch for the end-of-file mark see each byte once. The text
     // is as long as the file was when it was opened; bytes added later are not read.
@@ -99,58 +100,59 @@ void FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadM
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
     const host::FileProblem failed = feedRange(*file, 0, length, feed, buffer(mSizes.text), &sink);
     if (sink.abandoned())
-        return;
+        return Go::On;
     feed.finish();
     // What was read before a failure says nothing about the file: it is reported instead.
     if (failed != host::FileProblem::None) {
-        sink.busy(false);
-        sink.problem(path, failed);
-        return;
+        sink.tell({ Kind::Busy, 0 }, path);
+        sink.tell({ Kind::Problem, std::int64_t(failed) }, path);
+        return Go::On;
     }
 
     if (feed.eofMark()) {
         file.reset();
-        switch (method) {
-        case ReadMethod::Binary:
-            searchBinary(path, sink);
-            break;
-        case ReadMethod::Ask:
-            if (sink.askBinary(path) == CheckSink::BinaryAnswer::Binary)
-                searchBinary(path, sink);
-            break;
-        default:
-            break;
+        if (method == ReadMethod::Binary)
+            return searchBinary(path, sink);
+        if (method == ReadMethod::Ask) {
+            const Go answer = sink.tell({ Kind::AskBinary }, path);
+            return answer == Go::On ? searchBinary(path, sink) : answer;
         }
-        return;
+        return Go::On;
     }
 
-    sink.busy(false);
+    sink.tell({ Kind::Busy, 0 }, path);
     if (feed.found())
-        sink.AddResult(path);
+        sink.tell({ Kind::Match }, path);
+    return Go::On;
 }
 
-void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
+Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink, std::int64_t from)
 {
-    sink.binaryStarting();
-    sink.busy(true);
+    using Kind = Step::Kind;
+    if (from == 0) {
+        sink.tell({ Kind::BinaryStarting }, path);
+        sink.tell({ Kind::Busy, 1 }, path);
+    }
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
     if (!file) {
         // Replaced or closed to the user since the text check opened it.
-        sink.problem(path, problem);
-        return;
+        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+        return Go::On;
     }
 
-    const auto exitSteps = [&] {
+    // The way out of every end but a failed open.
+    const auto ended = [&](Go go) {
         mLastLength = file->length();
         file.reset();
-        sink.binaryEnded();
+        sink.tell({ Kind::BinaryEnded }, path);
+        return go;
     };
     // What was read before a failure says nothing about the file: it is reported instead.
     const auto failed = [&](host::FileProblem problem) {
-        sink.busy(false);
-        sink.problem(path, problem);
-        exitSteps();
+        sink.tell({ Kind::Busy, 0 }, path);
+        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+        return ended(Go::On);
     };
 
     // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
@@ -160,12 +162,18 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
     // One read of the system serves as many pieces as it covers; the length is taken afresh
     // with every read.
     const std::int64_t blockSize = std::max(mSizes.read, mSizes.binary);
+    std::int64_t position = 0; // the number of the last byte read
+    if (from > 0) {
+        const host::FileProblem before = feedRange(*file, 0, from, feed, buffer(blockSize));
+        if (before != host::FileProblem::None)
+            return failed(before);
+        position = from;
+    }
     char *const data = buffer(blockSize).data();
     std::int64_t blockStart = 0;
     host::ReadResult block; // what the last read gave, from blockStart on
     bool blockRead = false;
     std::int64_t length = -1;
-    std::int64_t position = 0; // the number of the last byte read
 
     for (;;) {
         std::int64_t start = position;
@@ -181,10 +189,8 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
             length = file->length();
         if (length < 0 || position + mSizes.binary >= length)
             break;
-        if (sink.nextPiece() != CheckSink::Go::On) {
-            exitSteps();
-            return;
-        }
+        if (const Go go = sink.tell({ Kind::NextPiece }, path); go != Go::On)
+            return ended(go);
         if (!held) {
             // From a page boundary when the block still holds the piece: the kernel copies
             // from the page cache several times slower to a buffer out of step with its pages.
@@ -194,46 +200,54 @@ void FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
         }
         const std::int64_t blockEnd = blockStart + block.bytes;
         const std::int64_t end = std::min(start + mSizes.binary, blockEnd);
-        if (block.problem != host::FileProblem::None && end < start + mSizes.binary) {
-            failed(block.problem);
-            return;
-        }
+        if (block.problem != host::FileProblem::None && end < start + mSizes.binary)
+            return failed(block.problem);
         // Whatever a read gives, the position moves on or the reading ends: a file that ends
         // short of its length, as a failing device's can, has nothing more to read.
         if (end <= position)
             break;
         feed.feed(data + (position - blockStart), std::size_t(end - position));
         position = end;
-        sink.ShowFileProgress(position, length);
-        sink.yield();
+        sink.tell({ Kind::Piece, position, length }, path);
+        sink.tell({ Kind::Pause }, path);
     }
 
     const std::int64_t end = file->length();
     const host::FileProblem restFailed
         = feedRange(*file, position, end, feed, buffer(std::max(mSizes.text, blockSize)));
-    if (restFailed != host::FileProblem::None) {
-        failed(restFailed);
-        return;
-    }
-    sink.restRead();
-    sink.yield();
-    sink.busy(false);
+    if (restFailed != host::FileProblem::None)
+        return failed(restFailed);
+    sink.tell({ Kind::RestRead }, path);
+    sink.tell({ Kind::Pause }, path);
+    sink.tell({ Kind::Busy, 0 }, path);
+    feed.finish();
+    mLastLength = file->length();
+    file.reset();
+    return endBinary(path, end, keyword, feed.found(), sink);
+}
 
+Go FileCheck::endBinary(const QByteArray &path, std::int64_t end, const Keyword &readFor,
+                        bool found, CheckSink &sink)
+{
+    using Kind = Step::Kind;
     // The keyword of the match is the one in force now; if it changed while the file was read,
     // the bytes read are searched again for it, without pauses.
-    feed.finish();
-    bool found = feed.found();
-    const Keyword &current = sink.keyword();
-    if (!current.sameAs(keyword)) {
-        const host::FileProblem againFailed = findIn(*file, end, current, found);
-        if (againFailed != host::FileProblem::None) {
-            failed(againFailed);
-            return;
+    if (const Keyword &current = sink.keyword(); !current.sameAs(readFor)) {
+        host::FileProblem problem;
+        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+        if (file)
+            problem = findIn(*file, end, current, found);
+        if (problem != host::FileProblem::None) {
+            sink.tell({ Kind::Busy, 0 }, path);
+            sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+            sink.tell({ Kind::BinaryEnded }, path);
+            return Go::On;
         }
     }
     if (found)
-        sink.AddResult(path);
-    exitSteps();
+        sink.tell({ Kind::Match }, path);
+    sink.tell({ Kind::BinaryEnded }, path);
+    return Go::On;
 }
 
 host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
@@ -261,16 +275,6 @@ std::span<char> FileCheck::buffer(std::int64_t size)
         mBufferSize = std::size_t(size);
     }
     return std::span<char>(mBuffer.get(), std::size_t(size));
-}
-
-bool FileCheck::searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,
-                            host::FileProblem &problem)
-{
-    bool found = false;
-    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-    if (file)
-        problem = findIn(*file, end, keyword, found);
-    return problem == host::FileProblem::None && found;
 }
 
 QString problemMessage(const QString &path, host::FileProblem problem)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/ReadMethod.h"
+#include "core/Story.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
@@ -33,8 +35,6 @@ struct Keyword
     std::uint64_t serial = 0; // one for each keyword made
 };
 
-enum class ReadMethod : std::int16_t { Ascii = 0, Binary = 1, Ask = 2 };
-
 // Sizes of the reads, in bytes.
 struct PieceSizes
 {
@@ -51,33 +51,15 @@ struct PieceSizes
 class CheckSink
 {
 public:
-    enum class BinaryAnswer { Binary, SkipIt, Stop };
-    enum class Go { On, Skip, Stop };
-
     virtual ~CheckSink() = default;
 
-    // A file that cannot be checked; the check ends.
-    virtual void problem(const QByteArray &path, host::FileProblem problem) = 0;
-    // A file is being read, or no longer.
-    virtual void busy(bool busy) = 0;
-    // A file with an end-of-file mark before its end, while the read method is Ask.
-    virtual BinaryAnswer askBinary(const QByteArray &path) = 0;
-    // The Binary read begins, before it opens its file.
-    virtual void binaryStarting() = 0;
-    // Before each piece of the Binary read: read it, skip the file or stop.
-    virtual Go nextPiece() = 0;
-    // After each piece: Position bytes of the file's Length are read.
-    virtual void ShowFileProgress(std::int64_t Position, std::int64_t Length) = 0;
-    // The Binary read has read the rest of its file.
-    virtual void restRead() = 0;
-    // The Binary read ends, however it ends.
-    virtual void binaryEnded() = 0;
-    // A pause in which the window handles what the user did.
-    virtual void yield() = 0;
-    // The keyword in force now: the Binary read asks before every piece and at its match.
+    // Each step of the check of the file at path, as it happens. A question's answer steers the
+    // check: at an end-of-file mark On reads the file by the Binary method, Skip passes it over
+    // and Stop stops the run; before a piece On reads it, Skip and Stop end the file's read. The
+    // answer to any other step is On, or Stop once the user has stopped the run.
+    virtual Go tell(const Step &step, const QByteArray &path) = 0;
+    // The keyword in force now.
     virtual const Keyword &keyword() const = 0;
-    // The file holds the keyword.
-    virtual void AddResult(const QByteArray &FullPath) = 0;
 
     // For a check made ahead of its turn: what the text check found at the path when it opened
     // it (none: nothing there), and whether the check is still wanted; one no longer wanted ends
@@ -98,16 +80,19 @@ public:
 
     // Reads the file whole as text and looks for the keyword. A file with an end-of-file mark
     // before its end is binary: by the read method it is passed over, read by the Binary
-    // method, or the sink is asked.
-    void searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
-                    CheckSink &sink);
-    // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword.
-    void searchBinary(const QByteArray &path, CheckSink &sink);
-
-    // Whether the file holds the keyword in its first end bytes, read anew and without pauses;
-    // says what stopped a read that failed. For a Binary read whose keyword changed under it.
-    bool searchAgain(const QByteArray &path, std::int64_t end, const Keyword &keyword,
-                     host::FileProblem &problem);
+    // method, or the sink is asked. On when the file was checked, Skip when it was passed over
+    // at the user's word, Stop when the user stopped the run.
+    Go searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
+                  CheckSink &sink);
+    // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword;
+    // answers as searchText. From a position above 0, the read goes on from there as if it had
+    // shown the pieces before: they are read again without a pause.
+    Go searchBinary(const QByteArray &path, CheckSink &sink, std::int64_t from = 0);
+    // The end of a Binary read that has read end bytes and found the keyword it began with, or
+    // not: the match is the keyword's in force now, so a keyword changed meanwhile has those
+    // bytes searched again for it.
+    Go endBinary(const QByteArray &path, std::int64_t end, const Keyword &readFor, bool found,
+                 CheckSink &sink);
 
     // The length the last check found its file to have, -1 for none: the caller need not ask
     // the file system again.
@@ -117,6 +102,8 @@ public:
 private:
     // The first size bytes of the check's buffer.
     std::span<char> buffer(std::int64_t size);
+    // Whether the file's first end bytes hold the keyword, read anew without pauses; says what
+    // stopped a read that failed.
     host::FileProblem findIn(host::ReadableFile &file, std::int64_t end, const Keyword &keyword,
                              bool &found);
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/LookAhead.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <utility>
 
@@ -19,51 +17,9 @@ PieceSizes workerSizes(PieceSizes sizes)
     return sizes;
 }
 
-} // namespace
-
-template<typename Change> void Job::change(Change &&change)
-{
-    bool waited;
-    {
-        const std::lock_guard lock(mLock);
-        change(mState);
-        mChanges = ++mState.changes;
-        waited = mWaiting;
-    }
-    if (waited)
-        mChanged.notify_all();
-}
-
-Job::State Job::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
-{
-    // A worker mostly needs a few microseconds more: looking again for that long costs less
-    // than falling asleep and being woken.
-    for (int look = 0; look < 4000 && mChanges == seen; ++look)
-        std::this_thread::yield();
-    std::unique_lock lock(mLock);
-    mWaiting = true;
-    mChanged.wait_until(lock, deadline, [&] { return mState.changes != seen; });
-    mWaiting = false;
-    return mState;
-}
-
-Job::State Job::state()
-{
-    const std::lock_guard lock(mLock);
-    return mState;
-}
-
-std::optional<Job::State> Job::settled()
-{
-    const std::lock_guard lock(mLock);
-    if (!mState.done)
-        return std::nullopt;
-    return std::move(mState);
-}
-
-// What a worker's check reports goes into its job, to be told at the file's turn. The worker
-// asks no one: at an end-of-file mark it reads on by the Binary method only when that is the
-// read method, and it never stops a Binary read of its own accord.
+// What a worker's check tells goes into its job's story, to be told again at the file's turn.
+// The worker asks no one: at an end-of-file mark it reads on by the Binary method only when
+// that is the read method, and it never stops a Binary read of its own accord.
 class WorkerSink final : public CheckSink
 {
 public:
@@ -75,94 +31,68 @@ public:
         , mEvents(events)
     { }
 
-    void problem(const QByteArray &, host::FileProblem problem) override
+    Go tell(const Step &step, const QByteArray &) override
     {
-        add({ Report::Kind::Problem, std::int64_t(problem) });
-    }
-    void busy(bool busy) override { add({ Report::Kind::Busy, busy ? 1 : 0 }); }
-    BinaryAnswer askBinary(const QByteArray &) override
-    {
-        add({ Report::Kind::EofMark });
-        return mJob.method == ReadMethod::Binary ? BinaryAnswer::Binary : BinaryAnswer::SkipIt;
-    }
-    void binaryStarting() override { add({ Report::Kind::BinaryStarting }); }
-    Go nextPiece() override { return abandoned() ? Go::Stop : Go::On; }
-    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override
-    {
-        mJob.change([&](Job::State &state) {
-            if (!state.reports.empty()) {
-                Report &last = state.reports.back();
-                const bool sameRun = last.kind == Report::Kind::Pieces && last.length == Length
-                    && (last.count == 1 || Position == last.value + last.count * last.step);
-                if (sameRun) {
-                    if (last.count == 1)
-                        last.step = Position - last.value;
-                    ++last.count;
-                    return;
-                }
-            }
-            state.reports.push_back({ Report::Kind::Pieces, Position, Length, 0, 1 });
-        });
-    }
-    void restRead() override { add({ Report::Kind::RestRead }); }
-    void binaryEnded() override { add({ Report::Kind::BinaryEnded }); }
-    // Each piece is followed by a pause; only the others are kept.
-    void yield() override
-    {
-        mJob.change([](Job::State &state) {
-            if (state.reports.empty() || state.reports.back().kind != Report::Kind::Pieces)
-                state.reports.push_back({ Report::Kind::Yield });
-        });
+        mJob.change([&](Job::State &state) { state.story.add(step); });
+        if (step.kind == Step::Kind::AskBinary)
+            return mJob.method == ReadMethod::Binary ? Go::On : Go::Skip;
+        if (step.kind == Step::Kind::NextPiece && abandoned())
+            return Go::Stop;
+        return Go::On;
     }
     const Keyword &keyword() const override { return mKeyword; }
-    void AddResult(const QByteArray &) override { add({ Report::Kind::Match }); }
     void opened(const std::optional<host::FileIdentity> &identity) override
     {
-        mJob.mConfirmed = mEvents;
         mJob.change([&](Job::State &state) {
             state.identityKnown = true;
             state.identity = identity;
+            state.events = mEvents;
         });
     }
-    bool abandoned() const override { return mJob.cancelled() || mStopped; }
-
-private:
-    void add(const Report &report)
+    bool abandoned() const override
     {
-        mJob.change([&](Job::State &state) { state.reports.push_back(report); });
+        return mJob.cancelled() || mStopped.load(std::memory_order_relaxed);
     }
 
+private:
     Job &mJob;
     const Keyword &mKeyword;
     const std::atomic<bool> &mStopped;
     const std::uint64_t mEvents;
 };
 
-LookAhead::Batch::Batch(std::vector<QByteArray> paths, Keyword keyword, ReadMethod method)
-    : paths(std::move(paths))
-    , keyword(std::move(keyword))
-    , method(method)
-    , jobs(std::make_unique<std::atomic<Job *>[]>(this->paths.size()))
-    , owned(std::make_unique<std::shared_ptr<Job>[]>(this->paths.size()))
-{ }
+} // namespace
 
-void LookAhead::Batch::publish(std::size_t index, std::shared_ptr<Job> job)
+Job::State Job::state()
 {
-    Job *const raw = job.get();
-    owned[index] = std::move(job);
-    jobs[index].store(raw);
+    const common::MutexLock lock(mLock);
+    return mState;
 }
 
-void LookAhead::Batch::letGo(std::size_t index)
+Job::State Job::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
 {
-    jobs[index].store(nullptr);
-    retired.push_back(std::move(owned[index]));
+    const common::MutexLock lock(mLock);
+    while (mState.changes == seen && mChanged.waitUntil(mLock, deadline)) { }
+    return mState;
 }
 
-void LookAhead::Batch::freeLetGo()
+std::optional<Job::State> Job::settled()
 {
-    if (!retired.empty() && scanners.load() == 0)
-        retired.clear();
+    const common::MutexLock lock(mLock);
+    if (!mState.done)
+        return std::nullopt;
+    return std::move(mState);
+}
+
+std::optional<host::FileIdentity> Job::identity()
+{
+    const common::MutexLock lock(mLock);
+    return mState.identity;
+}
+
+void Job::confirm(std::uint64_t events)
+{
+    change([&](State &state) { state.events = std::max(state.events, events); });
 }
 
 LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, PieceSizes sizes,
@@ -170,6 +100,10 @@ LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, Piece
     : mSizes(workerSizes(sizes))
     , mLimits(limits)
 {
+    {
+        const common::MutexLock lock(mLock);
+        mAhead.resize(mLimits.files);
+    }
     mWorkers.reserve(files.size());
     for (std::unique_ptr<host::FileAccess> &access : files)
         mWorkers.emplace_back(
@@ -178,71 +112,80 @@ LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, Piece
 
 LookAhead::~LookAhead()
 {
+    mStopped = true;
     {
-        const std::lock_guard lock(mLock);
+        const common::MutexLock lock(mLock);
         mQuit = true;
-        mStopped = true;
     }
-    mWork.notify_all();
+    mWork.notifyAll();
     mWorkers.clear(); // joins
 }
 
 void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
 {
-    auto batch = std::make_shared<Batch>(std::move(paths), keyword, method);
-    std::shared_ptr<Batch> old;
+    auto batch = std::make_shared<const Batch>(Batch { std::move(paths), keyword, method });
+    std::vector<Ahead> passed(mLimits.files);
     {
-        const std::lock_guard lock(mLock);
-        old = std::exchange(mBatch, batch);
+        const common::MutexLock lock(mLock);
+        for (Ahead &ahead : mAhead)
+            if (ahead.job)
+                ahead.job->cancel();
+        std::swap(passed, mAhead);
+        mBatch = std::move(batch);
         ++mBatchSerial;
+        mNext = 0;
+        mVisited = 0;
+        mBytesAhead = 0;
     }
-    if (old) {
-        const std::size_t claimed = std::min(old->next.load(), old->paths.size());
-        for (std::size_t index = old->released; index < claimed; ++index)
-            if (Job *job = old->job(index))
-                job->cancel();
-    }
-    wake();
+    mWork.notifyAll();
+    // The jobs let go are freed here, outside the lock.
+}
+
+LookAhead::Ahead *LookAhead::ahead(std::size_t index)
+{
+    if (index < mVisited || index >= mNext)
+        return nullptr;
+    return &mAhead[index % mLimits.files];
 }
 
 std::shared_ptr<Job> LookAhead::take(std::size_t index,
                                      std::chrono::steady_clock::time_point deadline)
 {
-    // The run alone writes the batch: it reads it without the lock.
-    const std::shared_ptr<Batch> batch = mBatch;
-    if (!batch || index >= batch->paths.size())
-        return nullptr;
-    // The jobs the run has passed count no more, and the batch lets them go.
-    for (; batch->released < index; ++batch->released) {
-        if (Job *passed = batch->job(batch->released)) {
-            passed->mTaken = true;
-            batch->bytesAhead -= passed->mCounted.exchange(0);
-            batch->letGo(batch->released);
+    std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
+    std::shared_ptr<Job> job;
+    bool wake = false;
+    {
+        const common::MutexLock lock(mLock);
+        if (!mBatch || index >= mBatch->paths.size())
+            return nullptr;
+        // The jobs the run has passed count no more.
+        for (; mVisited < index; ++mVisited) {
+            if (mVisited >= mNext) {
+                mNext = mVisited + 1; // never claimed: no worker checks a file the run is past
+                continue;
+            }
+            Ahead &gone = mAhead[mVisited % mLimits.files];
+            mBytesAhead -= gone.bytes;
+            passed.push_back(std::move(gone.job));
+            gone = {};
         }
+        // Workers that wait at the limits are woken once an eighth of the room is free again,
+        // not for every file the run takes; at once when the run waits for the file itself.
+        const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 8
+            && mBytesAhead <= mLimits.bytes - mLimits.bytes / 8;
+        wake = (room || mNext <= index) && claimable();
+        if (wake)
+            mWork.notifyAll();
+        while (mNext <= index) {
+            mRunWaits = true;
+            if (!mClaimed.waitUntil(mLock, deadline))
+                break;
+        }
+        mRunWaits = false;
+        if (Ahead *found = ahead(index))
+            job = found->job;
     }
-    batch->freeLetGo();
-    batch->visited = index;
-    Job *job = batch->job(index);
-    if (!job) {
-        // Claimed in a moment, as the workers take the files in order.
-        if (mWaiting > 0)
-            wake();
-        std::unique_lock lock(mLock);
-        batch->runWaits = true;
-        mClaimed.wait_until(lock, deadline, [&] { return (job = batch->job(index)) != nullptr; });
-        batch->runWaits = false;
-    }
-    if (job) {
-        job->mTaken = true;
-        batch->bytesAhead -= job->mCounted.exchange(0);
-    }
-    // Workers that wait at the limits are woken once an eighth of the room is free again, not
-    // for every file the run takes; at once when the run waits for the file itself.
-    const bool room = batch->next - index <= mLimits.files - mLimits.files / 8
-        && batch->bytesAhead <= mLimits.bytes - mLimits.bytes / 8;
-    if (mWaiting > 0 && claimable(*batch) && (!job || room))
-        wake();
-    return job ? batch->held(index) : nullptr;
+    return job;
 }
 
 void LookAhead::stop()
@@ -252,123 +195,112 @@ void LookAhead::stop()
 
 void LookAhead::setEvents(std::uint64_t events)
 {
-    if (events == mEvents)
-        return;
-    mEvents = events;
-    if (mWaiting > 0)
-        wake();
-}
-
-void LookAhead::confirm(Batch &batch, host::FileAccess &files)
-{
-    ++batch.scanners;
-    const auto leave = qScopeGuard([&] { --batch.scanners; });
-    const std::size_t last = std::min(batch.next.load(), batch.paths.size());
-    for (std::size_t index = batch.visited + 1; index < last; ++index) {
-        const std::uint64_t events = mEvents;
-        Job *job = batch.job(index);
-        if (!job || job->mConfirmed == events || job->mTaken || job->mConfirming.exchange(true))
-            continue;
-        std::optional<host::FileIdentity> found;
-        bool done = false;
-        {
-            const std::lock_guard lock(job->mLock);
-            done = job->mState.done;
-            found = job->mState.identity;
-        }
-        if (done && files.identity(job->path) == found)
-            job->mConfirmed = events;
-        job->mConfirming = false;
-    }
-}
-
-void LookAhead::wake()
-{
-    // Taken and let go, so that a worker between its last look at the limits and its sleep
-    // cannot miss the call.
     {
-        const std::lock_guard lock(mLock);
+        const common::MutexLock lock(mLock);
+        if (events == mEvents)
+            return;
+        mEvents = events;
     }
-    mWork.notify_all();
+    mWork.notifyAll();
 }
 
-bool LookAhead::claimable(const Batch &batch) const
+bool LookAhead::claimable() const
 {
-    const std::size_t next = batch.next;
-    if (mStopped || next >= batch.paths.size())
+    if (!mBatch || mStopped || mNext >= mBatch->paths.size())
         return false;
     // The file the run waits for is always worth checking.
-    const std::size_t visited = batch.visited;
-    return next <= visited || (next - visited < mLimits.files && batch.bytesAhead < mLimits.bytes);
+    return mNext <= mVisited || (mNext - mVisited < mLimits.files && mBytesAhead < mLimits.bytes);
 }
 
-bool LookAhead::claim(Batch &batch, std::size_t &index) const
+std::optional<std::size_t> LookAhead::suspect() const
 {
-    std::size_t next = batch.next;
-    while (claimable(batch)) {
-        if (batch.next.compare_exchange_weak(next, next + 1)) {
-            index = next;
-            return true;
-        }
+    if (mStopped)
+        return std::nullopt;
+    for (std::size_t index = mVisited + 1; index < mNext; ++index) {
+        const Ahead &entry = mAhead[index % mLimits.files];
+        if (entry.done && !entry.confirming && entry.seen != mEvents)
+            return index;
     }
-    return false;
+    return std::nullopt;
 }
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
     FileCheck check(std::move(files), mSizes);
-    std::shared_ptr<Batch> batch; // the one the worker claims from
-    std::uint64_t batchSerial = 0;
+    std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
     for (;;) {
-        if (!batch || batchSerial != mBatchSerial) {
-            const std::lock_guard lock(mLock);
-            batch = mBatch;
-            batchSerial = mBatchSerial;
-        }
+        std::shared_ptr<const Batch> batch;
+        std::uint64_t serial = 0;
         std::size_t index = 0;
-        if (!batch || !claim(*batch, index)) {
-            const std::uint64_t events = mEvents;
-            if (batch && !mStopped)
-                confirm(*batch, check.files());
-            std::unique_lock lock(mLock);
-            ++mWaiting;
-            mWork.wait(lock, [&] {
-                batch = mBatch;
-                batchSerial = mBatchSerial;
-                return mQuit || (batch && claimable(*batch)) || mEvents != events;
-            });
-            --mWaiting;
-            if (mQuit)
-                return;
-            continue;
-        }
-        const auto job = std::make_shared<Job>(batch->paths[index], batch->method);
-        batch->publish(index, job);
-        if (batch->runWaits) {
-            {
-                const std::lock_guard lock(mLock);
+        std::shared_ptr<Job> job;
+        bool confirming = false;
+        std::uint64_t events = 0;
+        {
+            const common::MutexLock lock(mLock);
+            for (;;) {
+                if (mQuit)
+                    return;
+                if (claimable()) {
+                    index = mNext++;
+                    job = std::make_shared<Job>(mBatch->paths[index], mBatch->method);
+                    mAhead[index % mLimits.files] = { job };
+                    if (mRunWaits && index == mVisited)
+                        mClaimed.notifyAll();
+                    break;
+                }
+                if (const std::optional<std::size_t> suspected = suspect()) {
+                    index = *suspected;
+                    Ahead &entry = mAhead[index % mLimits.files];
+                    entry.confirming = true;
+                    job = entry.job;
+                    confirming = true;
+                    break;
+                }
+                mWork.wait(mLock);
             }
-            mClaimed.notify_all();
+            batch = mBatch;
+            serial = mBatchSerial;
+            events = mEvents;
+        }
+        // A folder kept open across the window's events may no longer be the one at its path.
+        if (events != foldersOpenedAfter) {
+            check.files().forgetFolders();
+            foldersOpenedAfter = events;
         }
 
-        // Taken before the file is opened: events handled while it is open make it suspect.
-        WorkerSink sink(*job, batch->keyword, mStopped, mEvents);
+        if (confirming) {
+            // The file as it stands now is the one the worker checked: the run need not look.
+            if (check.files().identity(job->path) == job->identity())
+                job->confirm(events);
+            const common::MutexLock lock(mLock);
+            if (Ahead *entry = ahead(index); entry && entry->job == job) {
+                entry->confirming = false;
+                entry->seen = events;
+            }
+            continue;
+        }
+
+        WorkerSink sink(*job, batch->keyword, mStopped, events);
         // Asked at a mark, the worker's sink answers by the read method it checks by.
-        check.searchText(job->path, sink.keyword(), ReadMethod::Ask, sink);
+        check.searchText(job->path, batch->keyword, ReadMethod::Ask, sink);
         const std::int64_t length = check.lastLength();
         job->change([&](Job::State &state) {
+            state.story.finish();
             state.identityKnown = true;
             state.done = true;
             state.abandoned = sink.abandoned();
             state.length = length;
         });
-        // Counted against the limit until the run takes it; if the run took it meanwhile, the
-        // count goes again at once.
-        const std::int64_t counted = std::max<std::int64_t>(length, 0);
-        batch->bytesAhead += counted;
-        job->mCounted = counted;
-        if (job->mTaken)
-            batch->bytesAhead -= job->mCounted.exchange(0);
+        // Counted against the limit until the run passes it.
+        const common::MutexLock lock(mLock);
+        if (serial != mBatchSerial)
+            continue;
+        if (Ahead *entry = ahead(index); entry && entry->job == job) {
+            entry->bytes = std::max<std::int64_t>(length, 0);
+            entry->done = true;
+            entry->seen = events;
+            mBytesAhead += entry->bytes;
+        }
     }
 }
 

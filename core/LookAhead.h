@@ -1,53 +1,35 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/Threads.h"
 #include "core/FileCheck.h"
+#include "core/Story.h"
 
 #include <QByteArray>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 namespace core {
 
-// One thing a check reported, kept to be told again at the file's turn. The pieces of a Binary
-// read are kept as runs: positions first, first + step, ... of one length, count of them.
-struct Report
-{
-    enum class Kind {
-        Problem, // value: the host::FileProblem
-        Busy, // value: 1 busy, 0 no longer
-        EofMark, // the text check met an end-of-file mark: the read method decides
-        BinaryStarting,
-        Pieces, // value: the first position
-        RestRead, // value: the bytes read in all
-        Yield,
-        Match,
-        BinaryEnded,
-    };
-    Kind kind;
-    std::int64_t value = 0;
-    std::int64_t length = 0;
-    std::int64_t step = 0;
-    std::int64_t count = 0;
-};
-
-// The check of one file by a worker, while it runs and once it is done.
+// The check of one file by a worker, while it runs and once it is done. The worker writes it;
+// the run reads it at the file's turn.
 class Job
 {
 public:
     struct State
     {
-        std::vector<Report> reports;
-        bool identityKnown = false;
-        std::optional<host::FileIdentity> identity;
+        Story story;
+        bool identityKnown = false; // the text check has opened the file, or found nothing there
+        std::optional<host::FileIdentity> identity; // what it found there
+        // How often the window had handled events when the worker opened the file: whatever
+        // the user did after that may have changed it.
+        std::uint64_t events = 0;
         bool done = false;
         bool abandoned = false; // done, but stopped before its end
         std::int64_t length = -1; // the file's length as the check last measured it
@@ -62,40 +44,44 @@ public:
     const QByteArray path;
     const ReadMethod method; // the read method the worker checks by
 
-    // A copy of the state once it differs from what the caller saw last (changes), or once
-    // deadline has passed; the caller waits meanwhile.
-    State waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline);
-    State state();
+    // The worker's side.
+    template<typename Change> void change(Change &&change) EXCLUDES(mLock)
+    {
+        {
+            const common::MutexLock lock(mLock);
+            change(mState);
+            ++mState.changes;
+        }
+        mChanged.notifyAll();
+    }
+
+    // The run's side: the state as it is now, or once it differs from what the caller saw last
+    // (changes) or deadline has passed, whichever comes first.
+    State state() EXCLUDES(mLock);
+    State waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
+        EXCLUDES(mLock);
     // The state once the worker is done with it for good, handed over whole; none before.
-    std::optional<State> settled();
-    void cancel() { mCancelled = true; }
-    bool cancelled() const { return mCancelled; }
-    // The run's count of the times the window handled events when the file was last seen to be
-    // as the worker found it: what the user did after that may have changed it.
-    std::uint64_t confirmed() const { return mConfirmed; }
+    std::optional<State> settled() EXCLUDES(mLock);
+    // What the text check found at the path when it opened it.
+    std::optional<host::FileIdentity> identity() EXCLUDES(mLock);
+    // The file was looked at again and is as the worker found it, after this many events.
+    void confirm(std::uint64_t events) EXCLUDES(mLock);
+
+    // Set by the run, read by the worker between pieces: the check is no longer wanted.
+    void cancel() { mCancelled.store(true, std::memory_order_relaxed); }
+    bool cancelled() const { return mCancelled.load(std::memory_order_relaxed); }
 
 private:
-    friend class WorkerSink;
-    friend class LookAhead;
-    template<typename Change> void change(Change &&change);
-
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mWaiting = false; // someone sleeps until a change
-    std::atomic<std::uint64_t> mChanges { 0 }; // mState.changes, to be looked at without the lock
-    State mState;
+    common::Mutex mLock;
+    common::CondVar mChanged;
+    State mState GUARDED_BY(mLock);
     std::atomic<bool> mCancelled { false };
-    // Whether the run has taken it, and the bytes it counts against the look-ahead's limit.
-    std::atomic<bool> mTaken { false };
-    std::atomic<std::int64_t> mCounted { 0 };
-    std::atomic<std::uint64_t> mConfirmed { 0 };
-    std::atomic<bool> mConfirming { false }; // a worker looks at the file again
 };
 
 // Checks the files of a run ahead of it, in list order, on worker threads that touch nothing
 // of the window: a text check, and the Binary read too when the read method is Binary. The
 // run takes the jobs in order; the look-ahead stays within a number of files and of bytes of
-// the file the run is at. Everything a worker needs is copied to it.
+// the file the run is at. The workers are handed what they check: paths, keyword and method.
 class LookAhead
 {
 public:
@@ -113,75 +99,61 @@ public:
     LookAhead &operator=(const LookAhead &) = delete;
 
     // Checks these files for keyword from the first on, instead of whatever was under way.
-    void start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method);
-    // The check of file index of the last start, waiting for a worker to claim it until
-    // deadline (none then). The run is past the files before it: they are let go, and the
-    // look-ahead moves on.
-    std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::time_point deadline);
+    void start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
+        EXCLUDES(mLock);
+    // The check of file index of the last start, waiting for a worker to take it up until
+    // deadline (none then). The run is past the files before it: they are let go.
+    std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::time_point deadline)
+        EXCLUDES(mLock);
     // No worker reads on.
-    void stop();
+    void stop() EXCLUDES(mLock);
     // The window has handled events this many times since the run began.
-    void setEvents(std::uint64_t events);
+    void setEvents(std::uint64_t events) EXCLUDES(mLock);
 
 private:
-    // The files of one start and their checks. A worker claims the next file with no lock; a
-    // worker still busy with a file of an earlier start finishes it in that start's batch.
+    // What one start gave the workers.
     struct Batch
     {
-        Batch(std::vector<QByteArray> paths, Keyword keyword, ReadMethod method);
-
-        // The job of file i, published once by the worker that claims it; none once the run
-        // has let it go. Raw, for the workers' scans; the scan holds scanners while it looks.
-        Job *job(std::size_t index) const { return jobs[index].load(); }
-        void publish(std::size_t index, std::shared_ptr<Job> job);
-        // The run's share of a published job.
-        std::shared_ptr<Job> held(std::size_t index) const { return owned[index]; }
-        // The run is past file index: its job is freed as soon as no scan may look at it.
-        void letGo(std::size_t index);
-        void freeLetGo();
-
-        const std::vector<QByteArray> paths;
-        const Keyword keyword;
-        const ReadMethod method;
-        // The slots are seq_cst, as scanners is: a scan that began before a slot was cleared is
-        // seen by the run, which then keeps the job for later.
-        std::unique_ptr<std::atomic<Job *>[]> jobs;
-        // Written once by the claiming worker before it publishes; then the run's alone.
-        std::unique_ptr<std::shared_ptr<Job>[]> owned;
-        std::vector<std::shared_ptr<Job>> retired; // the run's: let go, not yet freed
-        std::atomic<int> scanners { 0 };
-        std::atomic<std::size_t> next { 0 }; // the next file to claim
-        std::atomic<std::size_t> visited { 0 }; // the file the run is at
-        std::atomic<std::int64_t> bytesAhead { 0 }; // checked, not yet taken
-        std::atomic<bool> runWaits { false }; // for the file it is at to be claimed
-        std::size_t released = 0; // the run's: the jobs before it are let go
+        std::vector<QByteArray> paths;
+        Keyword keyword;
+        ReadMethod method;
+    };
+    // A job of the current batch that the run has not passed yet.
+    struct Ahead
+    {
+        std::shared_ptr<Job> job;
+        std::int64_t bytes = 0; // what it counts against the limit, once done
+        bool done = false;
+        std::uint64_t seen = 0; // the events after which its file was last seen as checked
+        bool confirming = false; // a worker looks at its file again
     };
 
-    void work(std::unique_ptr<host::FileAccess> files);
-    // Looks again at the files checked ahead whose check the window's events made suspect, so
-    // that the run need not; a worker does it while the limits keep it from claiming files.
-    void confirm(Batch &batch, host::FileAccess &files);
-    bool claimable(const Batch &batch) const;
-    // Claims the next file of batch for a worker; false when the limits say wait.
-    bool claim(Batch &batch, std::size_t &index) const;
-    // Wakes the workers that wait. A worker counts itself waiting before its last look at the
-    // limits, and the run moves them before it looks at the count: one sees the other.
-    void wake();
+    void work(std::unique_ptr<host::FileAccess> files) EXCLUDES(mLock);
+    // The next file of the batch for a worker, when the limits let it have one.
+    bool claimable() const REQUIRES(mLock);
+    // A job ahead that the window's events made suspect, for a worker to look at its file
+    // again so that the run need not; none when there is none.
+    std::optional<std::size_t> suspect() const REQUIRES(mLock);
+    Ahead *ahead(std::size_t index) REQUIRES(mLock);
 
     const PieceSizes mSizes;
     const Limits mLimits;
 
-    // Written by the run under the lock; the workers read it under the lock, when the serial
-    // tells them that it changed.
-    std::shared_ptr<Batch> mBatch;
-    std::atomic<std::uint64_t> mBatchSerial { 0 };
-    std::atomic<std::uint64_t> mEvents { 0 };
+    common::Mutex mLock;
+    common::CondVar mWork; // the workers wait here for files to claim
+    common::CondVar mClaimed; // the run waits here for the file it is at to be taken up
+    std::shared_ptr<const Batch> mBatch GUARDED_BY(mLock);
+    std::uint64_t mBatchSerial GUARDED_BY(mLock) = 0; // one more with every start
+    std::size_t mNext GUARDED_BY(mLock) = 0; // the next file of the batch to claim
+    std::size_t mVisited GUARDED_BY(mLock) = 0; // the file the run is at
+    // The jobs from the one the run is at to the last claimed, by index modulo the file limit.
+    std::vector<Ahead> mAhead GUARDED_BY(mLock);
+    std::int64_t mBytesAhead GUARDED_BY(mLock) = 0; // of the jobs done and not yet passed
+    std::uint64_t mEvents GUARDED_BY(mLock) = 0;
+    bool mRunWaits GUARDED_BY(mLock) = false;
+    bool mQuit GUARDED_BY(mLock) = false;
+    // Set by the run, read by the workers' checks between pieces: stop reading.
     std::atomic<bool> mStopped { false };
-    std::mutex mLock; // for the workers' waits
-    std::condition_variable mWork;
-    std::condition_variable mClaimed; // for the run
-    std::atomic<int> mWaiting { 0 };
-    bool mQuit = false;
     std::vector<std::jthread> mWorkers;
 };
 

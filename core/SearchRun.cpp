@@ -1,23 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "core/SearchRun.h"
 
-#include "common/codeCommon.h"
-#include "core/codeMain.h"
+#include "core/FileList.h"
 #include "platform/Host.h"
 
 #include <chrono>
-#include <thread>
 
 namespace core {
 
 namespace {
 
-using codeMain::gFilesSearched;
-using codeMain::gSearching;
-using codeMain::gSkip;
+using Kind = Step::Kind;
 
 // How long the run waits for a worker before it lets the window handle the user's input.
-constexpr auto kFrame = std::chrono::milliseconds(16);
+constexpr std::chrono::milliseconds kFrame { host::kFrameMs };
 
 } // namespace
 
@@ -38,13 +34,33 @@ void SearchRun::stop()
         mAhead->stop();
 }
 
-void SearchRun::yield()
+Go SearchRun::tell(const Step &step, const QByteArray &path)
 {
-    mSink.yield();
-    if (!gSearching)
-        stop();
+    const Go go = mSink.tell(step, path);
+    if (step.kind == Kind::Pause) {
+        noteEvents();
+        if (go == Go::Stop)
+            stop();
+    }
+    return go;
+}
+
+void SearchRun::idle()
+{
+    mSink.idle();
+    noteEvents();
+}
+
+void SearchRun::noteEvents()
+{
+    const std::uint64_t events = mSink.eventsHandled();
+    if (events == mEventsSeen)
+        return;
+    mEventsSeen = events;
+    // A folder kept open since before may have been renamed or replaced meanwhile.
+    mChecks.files().forgetFolders();
     if (mAhead)
-        mAhead->setEvents(mSink.eventsHandled());
+        mAhead->setEvents(events);
 }
 
 void SearchRun::run()
@@ -52,29 +68,26 @@ void SearchRun::run()
     // The list is measured on the workers' threads before they check anything.
     const std::int64_t totalBytes = mWorkerFiles.empty() ? mFiles.totalBytes(mChecks.files())
                                                          : mFiles.totalBytes(mWorkerFiles);
+    mEventsSeen = mSink.eventsHandled();
     mSink.runStarting();
-    gFilesSearched = 0;
+    int searched = 0;
     if (mFiles.count() >= 1)
         mSink.ShowSearchStatus(1);
-    yield();
+    tell({ Kind::Pause }, QByteArray());
 
     mFileCount = mFiles.count();
     if (!mWorkerFiles.empty()) {
         mAhead = std::make_unique<LookAhead>(std::move(mWorkerFiles), PieceSizes(),
                                              LookAhead::Limits());
-        mAhead->setEvents(mSink.eventsHandled());
-        startLookAhead(1);
+        mAhead->setEvents(mEventsSeen);
     }
     std::int64_t bytesDone = 0;
-    for (int index = 1; index <= mFileCount; ++index) {
-        if (index > mFiles.count())
-            break;
+    for (int index = 1; index <= mFileCount && index <= mFiles.count(); ++index) {
         // A Stop in the last pause leaves the file unread.
         const QByteArray checked = mFiles.fullPath(index);
-        const bool checking = gSearching;
-        if (checking)
-            check(index, checked);
-        mSink.busy(false);
+        const bool checking = mSink.goOn() == Go::On;
+        const Go answer = checking ? check(index, checked) : Go::Stop;
+        mSink.tell({ Kind::Busy, 0 }, checked);
 
         // A file gone since its check (or a slot gone with it) adds nothing.
         if (index <= mFiles.count()) {
@@ -90,222 +103,204 @@ void SearchRun::run()
         else
             mSink.showTotal(index, mFileCount);
 
-        if (!gSearching) {
-            stop();
-            mSink.ShowSearchDone(gFilesSearched);
-            mSink.yield();
-            return;
-        }
+        if (answer == Go::Stop || mSink.goOn() == Go::Stop)
+            break;
         // Only a file that this run will check next is named.
         if (index < mFileCount && index < mFiles.count())
             mSink.ShowSearchStatus(index + 1);
-        ++gFilesSearched;
-        yield();
+        if (answer == Go::On)
+            ++searched;
+        tell({ Kind::Pause }, QByteArray());
     }
     stop();
-    mSink.ShowSearchDone(gFilesSearched);
-    mSink.yield();
+    mSink.ShowSearchDone(searched);
+    tell({ Kind::Pause }, QByteArray());
 }
 
-void SearchRun::startLookAhead(int index)
+bool SearchRun::aheadCovers(int index, ReadMethod method) const
 {
-    std::vector<QByteArray> paths;
+    return mAhead && mFiles.generation() == mAheadList && mSink.keyword().sameAs(mAheadKeyword)
+        && method == mAheadMethod && index >= mAheadBase && index < mAheadBase + mAheadCount;
+}
+
+void SearchRun::startLookAhead(int index, ReadMethod method)
+{
     const int last = std::min(mFileCount, mFiles.count());
+    std::vector<QByteArray> paths;
     paths.reserve(std::size_t(std::max(0, last - index + 1)));
     for (int slot = index; slot <= last; ++slot)
         paths.push_back(mFiles.fullPath(slot));
     mAheadBase = index;
+    mAheadCount = int(paths.size());
     mAheadKeyword = mSink.keyword();
-    mAheadMethod = ReadMethod(codeMain::gReadMethod);
+    mAheadMethod = method;
     mAheadList = mFiles.generation();
     mAhead->start(std::move(paths), mAheadKeyword, mAheadMethod);
 }
 
-void SearchRun::checkOnTheSpot(const QByteArray &path, ReadMethod method)
+Go SearchRun::checkOnTheSpot(const QByteArray &path, ReadMethod method)
 {
-    mChecks.searchText(path, mSink.keyword(), method, mSink);
+    const Go answer = mChecks.searchText(path, mSink.keyword(), method, *this);
     mLastLength = mChecks.lastLength();
+    return answer;
 }
 
-void SearchRun::check(int index, const QByteArray &path)
+Go SearchRun::check(int index, const QByteArray &path)
 {
-    const ReadMethod method = ReadMethod(codeMain::gReadMethod);
+    const ReadMethod method = mSink.readMethod();
     mLastLength = -1;
-    if (!mAhead) {
-        checkOnTheSpot(path, method);
-        return;
-    }
-    // What the workers check follows the list, the keyword and the read method as they are.
-    if (mFiles.generation() != mAheadList || !mSink.keyword().sameAs(mAheadKeyword)
-        || method != mAheadMethod)
-        startLookAhead(index);
+    if (!mAhead)
+        return checkOnTheSpot(path, method);
+    // What the workers check follows the list, the keyword and the read method as they are,
+    // and every slot the run reaches.
+    if (!aheadCovers(index, method))
+        startLookAhead(index, method);
 
     std::shared_ptr<Job> job;
     while (!(job = mAhead->take(std::size_t(index - mAheadBase),
                                 std::chrono::steady_clock::now() + kFrame))) {
-        mSink.idle();
-        mAhead->setEvents(mSink.eventsHandled());
-        if (!gSearching) {
+        idle();
+        if (mSink.goOn() == Go::Stop) {
             stop();
-            return;
+            return Go::Stop;
         }
     }
     std::optional<Job::State> settled = job->settled();
     Job::State state = settled ? std::move(*settled) : job->state();
     while (!state.identityKnown && !state.done) {
-        if (!waitFor(*job, state, false)) {
+        if (const Go go = waitFor(*job, state, path, false); go != Go::On) {
             job->cancel(); // the file during which the run stopped
-            return;
+            return go;
         }
     }
     // A file that the user may have changed since the worker opened it is looked at again; one
     // that changed is read again, as it is now.
-    const bool suspect = job->confirmed() != mSink.eventsHandled();
+    const bool suspect = state.events != mSink.eventsHandled();
     if (state.abandoned || job->path != path
         || (suspect && mChecks.files().identity(path) != state.identity)) {
         job->cancel();
-        checkOnTheSpot(path, method);
-        return;
+        return checkOnTheSpot(path, method);
     }
-    replay(*job, std::move(state), path, method);
+    return replay(*job, std::move(state), path, method);
 }
 
-bool SearchRun::waitFor(Job &job, Job::State &state, bool binary)
+Go SearchRun::waitFor(Job &job, Job::State &state, const QByteArray &path, bool inPieces)
 {
     for (;;) {
         Job::State next
             = job.waitForChange(state.changes, std::chrono::steady_clock::now() + kFrame);
         if (next.changes != state.changes) {
             state = std::move(next);
-            return true;
+            return Go::On;
         }
-        mSink.idle();
-        mAhead->setEvents(mSink.eventsHandled());
-        if (!gSearching)
+        idle();
+        if (mSink.goOn() == Go::Stop) {
             stop();
-        if (!gSearching || (binary && gSkip))
-            return false;
+            return Go::Stop;
+        }
+        // The user may skip a file whose worker is still reading its next piece.
+        if (inPieces)
+            if (const Go go = tell({ Kind::NextPiece }, path); go != Go::On)
+                return go;
     }
 }
 
-void SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMethod method)
+Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMethod method)
 {
-    using Kind = Report::Kind;
     const std::int64_t lengthAtOpen = state.identity ? state.identity->length : -1;
-    bool binary = false; // in the Binary read
-    bool ended = false; // the Binary read's exit told
+    // The way out of a read the run leaves before the worker's story ends.
+    const auto leave = [&](Go go) {
+        job.cancel();
+        mLastLength = lengthAtOpen;
+        return go;
+    };
+    const auto leaveBinary = [&](Go go) {
+        tell({ Kind::BinaryEnded }, path);
+        return leave(go);
+    };
+
+    Story::Reader reader;
+    bool binary = false; // in the worker's Binary read
     bool restRead = false;
-    bool matchDecided = false; // the keyword changed under the Binary read: searched again
-    std::int64_t piece = 0; // the pieces told of the current report
-    for (std::size_t at = 0;;) {
-        if (at >= state.reports.size()) {
+    std::int64_t shown = 0; // the position of the last piece told
+    std::uint64_t seenAt = mSink.eventsHandled(); // the file was as the worker found it then
+    for (;;) {
+        const std::optional<Step> step = reader.next(state.story);
+        if (!step) {
             if (state.done && state.abandoned) {
                 // Stopped under the worker: the run has stopped, and so ends the file's read.
-                if (binary && !ended) {
-                    mSink.nextPiece();
-                    mSink.binaryEnded();
-                }
-                mLastLength = lengthAtOpen;
-                return;
+                if (binary)
+                    return leaveBinary(tell({ Kind::NextPiece }, path));
+                return leave(Go::Stop);
             }
             if (state.done)
                 break;
-            if (!waitFor(job, state, false)) {
-                job.cancel(); // the file during which the run stopped
-                return;
-            }
+            const bool inPieces = binary && !restRead;
+            if (const Go go = waitFor(job, state, path, inPieces); go != Go::On)
+                return inPieces ? leaveBinary(go) : leave(go);
             continue;
         }
-        const Report report = state.reports[at];
-        switch (report.kind) {
-        case Kind::Problem:
-            mSink.problem(path, host::FileProblem(report.value));
-            break;
-        case Kind::Busy:
-            mSink.busy(report.value != 0);
-            if (binary && restRead && report.value == 0 && !mSink.keyword().sameAs(mAheadKeyword)) {
-                // The match is the keyword's in force now: the file is searched again for it.
-                while (!state.done)
-                    waitFor(job, state, false);
-                host::FileProblem problem = host::FileProblem::None;
-                const bool found
-                    = mChecks.searchAgain(path, state.length, mSink.keyword(), problem);
-                if (problem != host::FileProblem::None) {
-                    mSink.busy(false);
-                    mSink.problem(path, problem);
-                    mSink.binaryEnded();
-                    mLastLength = state.length;
-                    return;
-                }
-                if (found)
-                    mSink.AddResult(path);
-                matchDecided = true;
-            }
-            break;
-        case Kind::EofMark: {
-            const bool read = method == ReadMethod::Binary
-                || (method == ReadMethod::Ask
-                    && mSink.askBinary(path) == CheckSink::BinaryAnswer::Binary);
-            if (!read) {
-                job.cancel();
-                mLastLength = lengthAtOpen;
-                return;
-            }
+        switch (step->kind) {
+        case Kind::AskBinary: {
+            if (method != ReadMethod::Binary && method != ReadMethod::Ask)
+                return leave(Go::On);
+            if (method == ReadMethod::Ask)
+                if (const Go go = tell(*step, path); go != Go::On)
+                    return leave(go);
             if (job.method != ReadMethod::Binary) {
                 // The worker stopped at the mark: the Binary read is made here.
                 job.cancel();
-                mChecks.searchBinary(path, mSink);
+                const Go go = mChecks.searchBinary(path, *this);
                 mLastLength = mChecks.lastLength();
-                return;
+                return go;
             }
             binary = true;
             break;
         }
-        case Kind::BinaryStarting:
-            mSink.binaryStarting();
+        case Kind::NextPiece:
+            if (const Go go = tell(*step, path); go != Go::On)
+                return leaveBinary(go);
             break;
-        case Kind::Pieces:
-            for (; piece < report.count; ++piece) {
-                if (mSink.nextPiece() != CheckSink::Go::On) {
+        case Kind::Piece:
+            shown = step->value;
+            tell(*step, path);
+            break;
+        case Kind::Pause:
+            tell(*step, path);
+            // The user may have changed the file in that pause: what the worker read after it
+            // is not the file as it is now, and the read goes on here from what was shown.
+            if (binary && !restRead && mSink.eventsHandled() != seenAt) {
+                seenAt = mSink.eventsHandled();
+                if (mChecks.files().identity(path) != state.identity) {
                     job.cancel();
-                    mSink.binaryEnded();
-                    mLastLength = lengthAtOpen;
-                    return;
+                    const Go go = mChecks.searchBinary(path, *this, shown);
+                    mLastLength = mChecks.lastLength();
+                    return go;
                 }
-                mSink.ShowFileProgress(report.value + piece * report.step, report.length);
-                yield();
             }
-            // More pieces may come of this run while it is the last report.
-            if (at + 1 == state.reports.size() && !state.done) {
-                if (!waitFor(job, state, true) && mSink.nextPiece() != CheckSink::Go::On) {
-                    job.cancel();
-                    mSink.binaryEnded();
-                    mLastLength = lengthAtOpen;
-                    return;
-                }
-                continue;
-            }
-            piece = 0;
             break;
         case Kind::RestRead:
-            mSink.restRead();
             restRead = true;
+            tell(*step, path);
             break;
-        case Kind::Yield:
-            yield();
+        case Kind::Busy:
+            tell(*step, path);
+            if (binary && restRead && step->value == 0 && !mSink.keyword().sameAs(mAheadKeyword)) {
+                // The keyword changed under the worker's read: the match is the new keyword's.
+                while (!state.done)
+                    if (const Go go = waitFor(job, state, path, false); go != Go::On)
+                        return leaveBinary(go);
+                mLastLength = state.length;
+                return mChecks.endBinary(path, state.length, mAheadKeyword, false, *this);
+            }
             break;
-        case Kind::Match:
-            if (!matchDecided)
-                mSink.AddResult(path);
-            break;
-        case Kind::BinaryEnded:
-            mSink.binaryEnded();
-            ended = true;
+        default:
+            tell(*step, path);
             break;
         }
-        ++at;
     }
     mLastLength = state.length;
+    return Go::On;
 }
 
 } // namespace core

@@ -10,7 +10,7 @@ void resetState()
     gFiles.reset();
     gEditorPath.clear();
     gEditorType = 0;
-    gReadMethod = 0;
+    gReadMethod = ReadAscii;
     gSearching = false;
     gSkip = false;
     gFilesSearched = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileList.h"
+#include "core/ReadMethod.h"
 #include "platform/OpenFileName.h"
 
 #include <QString>
@@ -11,9 +12,12 @@
 // The program's shared state.
 namespace codeMain {
 
-// Editor types and read methods, as stored.
+// Editor types, as stored.
 enum : std::int16_t { EditorDefault = 0, EditorUserDefined = 1, EditorAsk = 2 };
-enum : std::int16_t { ReadAscii = 0, ReadBinary = 1, ReadAsk = 2 };
+// The read methods' stored codes, as the engine knows them.
+inline constexpr std::int16_t ReadAscii = std::int16_t(core::ReadMethod::Ascii);
+inline constexpr std::int16_t ReadBinary = std::int16_t(core::ReadMethod::Binary);
+inline constexpr std::int16_t ReadAsk = std::int16_t(core::ReadMethod::Ask);
 
 // Where the settings are kept: application, section and keys.
 inline const QString kSettingsApp = QStringLiteral("Trawlix");
@@ -36,7 +40,7 @@ inline const QString kFilterIgnoreFilesKey = QStringLiteral("Ignore Files");
 inline FileList gFiles; // the search list
 inline QString gEditorPath; // the editor program, as typed or browsed
 inline std::int16_t gEditorType = 0; // how a result is opened
-inline std::int16_t gReadMethod = 0; // what becomes of a binary file
+inline std::int16_t gReadMethod = ReadAscii; // what becomes of a binary file
 inline bool gSearching = false; // a run is under way
 inline bool gSkip = false; // the file being read in pieces is to be skipped
 inline int gFilesSearched = 0; // files searched by the current run

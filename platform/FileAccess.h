@@ -68,6 +68,9 @@ public:
     virtual std::int64_t length(const QByteArray &path) = 0;
     // The identity of what path names now; none when nothing is there.
     virtual std::optional<FileIdentity> identity(const QByteArray &path) = 0;
+    // Lets go of a directory kept open: from now on a path is looked up as it stands, even if
+    // its directory was renamed or replaced meanwhile.
+    virtual void forgetFolders() = 0;
 };
 
 // The files of the machine the program runs on.

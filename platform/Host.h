@@ -31,6 +31,10 @@ enum : int {
 // Show mode of a shell open.
 inline constexpr int SW_SHOWNORMAL = 1;
 
+// The time a screen shows one frame, in milliseconds: the pace at which long work lets the
+// window paint and take input.
+inline constexpr qint64 kFrameMs = 16;
+
 class Host
 {
 public:

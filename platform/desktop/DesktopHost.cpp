@@ -86,8 +86,6 @@ protected:
     }
 
 private:
-    static constexpr qint64 kFrameMs = 16;
-
     explicit FramePacer(QObject *parent)
         : QObject(parent)
     {
@@ -169,7 +167,6 @@ void DesktopHost::pumpEvents()
 
 bool DesktopHost::yieldDue()
 {
-    constexpr qint64 kFrameMs = 16;
     return !mSinceEvents.isValid() || mSinceEvents.elapsed() >= kFrameMs;
 }
 

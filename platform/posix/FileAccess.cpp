@@ -133,6 +133,8 @@ public:
         return identityOf(info);
     }
 
+    void forgetFolders() override { closeDirectory(); }
+
 private:
 #ifdef O_PATH
     // Needs only the right to pass through the directory, as a whole path does.

@@ -40,6 +40,16 @@ void ScriptedHost::pumpEvents()
         onPump(pumps);
 }
 
+bool ScriptedHost::yieldDue()
+{
+    return yieldsDue && ++mPauses % pauseEvery == 0;
+}
+
+bool ScriptedHost::waitYieldDue()
+{
+    return waitYieldsDue;
+}
+
 int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
                                const QByteArray &parameters, const QByteArray &directory,
                                int showCmd)

@@ -58,9 +58,12 @@ public:
     std::function<void(int)> onPump;
     int pumps = 0;
     // Every pause of a run pumps, so that a test sees each; a run waiting for its look-ahead
-    // does not, so that what a test sees does not hang on the workers' pace.
+    // does not, so that what a test sees does not hang on the workers' pace. A run goes faster
+    // than the screen shows frames, as the desktop's pauses pump once a frame, when only every
+    // pauseEvery-th pause pumps.
     bool yieldsDue = true;
     bool waitYieldsDue = false;
+    int pauseEvery = 1;
 
     bool ended = false;
 
@@ -72,14 +75,17 @@ public:
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
     void pumpEvents() override;
-    bool yieldDue() override { return yieldsDue; }
-    bool waitYieldDue() override { return waitYieldsDue; }
+    bool yieldDue() override;
+    bool waitYieldDue() override;
     int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
+
+private:
+    int mPauses = 0;
 };
 
 } // namespace host

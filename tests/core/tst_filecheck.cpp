@@ -395,9 +395,7 @@ void tst_filecheck::readFaults()
                                                      : host::FileProblem::AccessError;
     RecordingSink sink(u"needle"_s);
     // A reading that does not end is stopped, so that the test can say so.
-    sink.beforePiece = [&](int pass) {
-        return pass < 100 ? core::CheckSink::Go::On : core::CheckSink::Go::Stop;
-    };
+    sink.beforePiece = [&](int pass) { return pass < 100 ? core::Go::On : core::Go::Stop; };
     core::FileCheck(std::make_unique<FaultyFiles>(faults))
         .searchText(QFile::encodeName(path), sink.keyword(), ReadMethod::Binary, sink);
 

@@ -26,11 +26,7 @@
 
 using namespace Qt::StringLiterals;
 using codeMain::gFiles;
-using codeMain::gFilesSearched;
-using codeMain::gReadMethod;
-using codeMain::gSearching;
-using codeMain::gSkip;
-using core::CheckSink;
+using core::Go;
 
 namespace {
 
@@ -81,6 +77,7 @@ public:
     {
         return mFiles->identity(path);
     }
+    void forgetFolders() override { mFiles->forgetFolders(); }
 
 private:
     class WatchedFile final : public host::ReadableFile
@@ -109,64 +106,68 @@ private:
     std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
 };
 
-// What a run tells, one line each, with the window's handling of the shared flags and counts.
+// What a run tells, one line each. It answers as a user would: the run goes on until stopped,
+// the Binary read is skipped when asked, the Ask method's question answered from a queue.
 class StorySink final : public core::RunSink
 {
 public:
     QStringList story;
-    QList<BinaryAnswer> answers; // to the Ask method's questions, first to last; then SkipIt
+    QList<Go> answers; // to the Ask method's questions, first to last; then Skip
     std::function<void(int yield)> atYield;
+    core::ReadMethod method = core::ReadMethod::Binary;
+    bool searching = true;
+    bool skip = false; // the file being read in pieces is to be skipped
 
     void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
 
-    void problem(const QByteArray &path, host::FileProblem problem) override
+    Go tell(const core::Step &step, const QByteArray &path) override
     {
-        story.append(core::problemMessage(QFile::decodeName(path), problem));
-    }
-    void busy(bool busy) override { story.append(busy ? u"busy"_s : u"not busy"_s); }
-    BinaryAnswer askBinary(const QByteArray &path) override
-    {
-        story.append(u"asked for "_s % codeCommon::GetFileName(QFile::decodeName(path)));
-        const BinaryAnswer answer = answers.isEmpty() ? BinaryAnswer::SkipIt : answers.takeFirst();
-        if (answer == BinaryAnswer::SkipIt)
-            --gFilesSearched;
-        else if (answer == BinaryAnswer::Stop)
-            gSearching = false;
-        return answer;
-    }
-    void binaryStarting() override { story.append(u"binary read"_s); }
-    Go nextPiece() override
-    {
-        if (!gSearching)
-            return Go::Stop;
-        if (gSkip) {
-            --gFilesSearched;
-            return Go::Skip;
+        using Kind = core::Step::Kind;
+        switch (step.kind) {
+        case Kind::Problem:
+            story.append(
+                core::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
+            break;
+        case Kind::Busy:
+            story.append(step.value ? u"busy"_s : u"not busy"_s);
+            break;
+        case Kind::AskBinary: {
+            story.append(u"asked for "_s % codeCommon::GetFileName(QFile::decodeName(path)));
+            const Go answer = answers.isEmpty() ? Go::Skip : answers.takeFirst();
+            if (answer == Go::Stop)
+                searching = false;
+            return answer;
+        }
+        case Kind::BinaryStarting:
+            story.append(u"binary read"_s);
+            break;
+        case Kind::NextPiece:
+            return !searching ? Go::Stop : skip ? Go::Skip : Go::On;
+        case Kind::Piece:
+            story.append(u"piece %1 of %2"_s.arg(step.value).arg(step.length));
+            break;
+        case Kind::RestRead:
+            story.append(u"rest read"_s);
+            break;
+        case Kind::Pause:
+            story.append(u"pause"_s);
+            ++mYields;
+            if (atYield)
+                atYield(mYields);
+            return goOn();
+        case Kind::Match:
+            story.append(u"found "_s % QFile::decodeName(path));
+            break;
+        case Kind::BinaryEnded:
+            skip = false;
+            story.append(u"binary read ended"_s);
+            break;
         }
         return Go::On;
     }
-    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override
-    {
-        story.append(u"piece %1 of %2"_s.arg(Position).arg(Length));
-    }
-    void restRead() override { story.append(u"rest read"_s); }
-    void binaryEnded() override
-    {
-        gSkip = false;
-        story.append(u"binary read ended"_s);
-    }
-    void yield() override
-    {
-        story.append(u"pause"_s);
-        ++mYields;
-        if (atYield)
-            atYield(mYields);
-    }
     const core::Keyword &keyword() const override { return mKeyword; }
-    void AddResult(const QByteArray &FullPath) override
-    {
-        story.append(u"found "_s % QFile::decodeName(FullPath));
-    }
+    core::ReadMethod readMethod() const override { return method; }
+    Go goOn() const override { return searching ? Go::On : Go::Stop; }
     void runStarting() override { story.append(u"run starts"_s); }
     void ShowSearchStatus(int Index) override
     {
@@ -180,7 +181,15 @@ public:
     {
         story.append(u"done: %1 of %2"_s.arg(Count).arg(gFiles.count()));
     }
-    void idle() override { }
+    // A run waits a frame for its workers before it calls this: a loop that turns without
+    // waiting calls it without end, and is stopped here to be told.
+    void idle() override
+    {
+        if (++idles == kManyIdles)
+            searching = false;
+    }
+    static constexpr int kManyIdles = 200;
+    int idles = 0;
     // Each pause handles events, as the scripted host's do.
     std::uint64_t eventsHandled() const override { return std::uint64_t(mYields); }
 
@@ -205,7 +214,6 @@ public:
         : mWorkers(workers)
     {
         codeMain::resetState();
-        gReadMethod = codeMain::ReadBinary;
         sink.setKeyword(u"needle"_s);
         host.fileAccess = [this] { return std::make_unique<WatchedFiles>(watch); };
     }
@@ -237,9 +245,7 @@ public:
 
     QStringList run()
     {
-        gSearching = true;
         core::SearchRun(gFiles, sink, mWorkers).run();
-        gSearching = false;
         QStringList story = sink.story;
         // The temporary directory differs from run to run; the story does not.
         story.replaceInStrings(mDir.path(), u"<dir>"_s);
@@ -262,7 +268,10 @@ QStringList storyOf(int workers, const Setup &setup)
 {
     Scenario scenario(workers);
     setup(scenario);
-    return scenario.run();
+    const QStringList story = scenario.run();
+    if (scenario.sink.idles >= StorySink::kManyIdles)
+        qWarning("with %d workers the run waited without end", workers);
+    return story;
 }
 
 } // namespace
@@ -282,7 +291,9 @@ private Q_SLOTS:
 void tst_searchrun::sameStoryWithAnyWorkers_data()
 {
     QTest::addColumn<Setup>("setup");
-    QTest::addColumn<QStringList>("mustTell"); // lines the story holds, so it shows what it says
+    // Lines the story holds, so it shows what it says; one that begins with "never: " must not be
+    // in it.
+    QTest::addColumn<QStringList>("mustTell");
 
     const QByteArray big = binary(40000, "NEEDLE");
     QTest::newRow("files of every kind")
@@ -304,9 +315,8 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
                          u"done: 7 of 7"_s };
     QTest::newRow("Ask over several binary files, in list order")
         << Setup([](Scenario &s) {
-               gReadMethod = codeMain::ReadAsk;
-               s.sink.answers = { CheckSink::BinaryAnswer::Binary, CheckSink::BinaryAnswer::SkipIt,
-                                  CheckSink::BinaryAnswer::Binary };
+               s.sink.method = core::ReadMethod::Ask;
+               s.sink.answers = { Go::On, Go::Skip, Go::On };
                s.add(u"one.bin"_s, binary(20000, "needle"));
                s.add(u"text.txt"_s, "needle");
                s.add(u"two.bin"_s, binary(30000, "needle"));
@@ -315,14 +325,14 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
         << QStringList { u"asked for one.bin"_s, u"asked for two.bin"_s, u"asked for three.bin"_s,
                          u"found <dir>/three.bin"_s, u"done: 3 of 4"_s };
     QTest::newRow("Ask answered with Cancel") << Setup([](Scenario &s) {
-        gReadMethod = codeMain::ReadAsk;
-        s.sink.answers = { CheckSink::BinaryAnswer::Stop };
+        s.sink.method = core::ReadMethod::Ask;
+        s.sink.answers = { Go::Stop };
         s.add(u"a.txt"_s, "needle");
         s.add(u"one.bin"_s, binary(20000, "needle"));
         s.add(u"b.txt"_s, "needle");
     }) << QStringList { u"asked for one.bin"_s, u"done: 1 of 3"_s };
     QTest::newRow("ASCII passes binary files over") << Setup([](Scenario &s) {
-        gReadMethod = codeMain::ReadAscii;
+        s.sink.method = core::ReadMethod::Ascii;
         s.add(u"one.bin"_s, binary(20000, "needle"));
         s.add(u"a.txt"_s, "needle");
     }) << QStringList { u"found <dir>/a.txt"_s, u"done: 2 of 2"_s };
@@ -401,19 +411,117 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
         s.add(u"a.txt"_s, "needle");
         s.add(u"b.bin"_s, binary(100000, "needle"));
         s.add(u"c.txt"_s, "needle");
-        s.sink.atYield = [](int yield) {
+        s.sink.atYield = [&s](int yield) {
             if (yield == 4)
-                gSearching = false;
+                s.sink.searching = false;
         };
     }) << QStringList { u"found <dir>/a.txt"_s, u"done: 1 of 3"_s };
     QTest::newRow("Skip during a Binary read") << Setup([](Scenario &s) {
         s.add(u"a.bin"_s, binary(100000, "needle"));
         s.add(u"b.txt"_s, "needle");
-        s.sink.atYield = [](int yield) {
+        s.sink.atYield = [&s](int yield) {
             if (yield == 3)
-                gSkip = true;
+                s.sink.skip = true;
         };
     }) << QStringList { u"found <dir>/b.txt"_s, u"done: 1 of 2"_s };
+    // Edits of the list while the run pauses: every slot the run reaches is checked, whatever
+    // was done to the list before.
+    QTest::newRow("remove, then add") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.write(u"f.txt"_s, "needle");
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 2)
+                gFiles.remove(5);
+            if (yield == 3)
+                s.add(u"f.txt"_s);
+        };
+    }) << QStringList { u"found <dir>/d.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
+    QTest::newRow("remove, change the keyword, then add") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+            s.add(QString::fromLatin1(name), "needle and thread");
+        s.write(u"f.txt"_s, "thread");
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 2)
+                gFiles.remove(5);
+            if (yield == 3)
+                s.sink.setKeyword(u"thread"_s);
+            if (yield == 4)
+                s.add(u"f.txt"_s);
+        };
+    }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
+    QTest::newRow("clear, then add") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.write(u"x.txt"_s, "needle");
+        s.write(u"y.txt"_s, "needle");
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 2)
+                return;
+            gFiles.reset();
+            s.add(u"x.txt"_s);
+            s.add(u"y.txt"_s);
+        };
+    }) << QStringList { u"never: found <dir>/x.txt"_s, u"found <dir>/y.txt"_s, u"done: 2 of 2"_s };
+    QTest::newRow("the file being read removed")
+        << Setup([](Scenario &s) {
+               s.add(u"a.txt"_s, "needle");
+               s.add(u"b.bin"_s, binary(100000, "needle"));
+               s.add(u"c.txt"_s, "needle");
+               s.add(u"d.txt"_s, "needle");
+               s.sink.atYield = [](int yield) {
+                   if (yield == 4) // after the second piece of b.bin
+                       gFiles.remove(2);
+               };
+           })
+        << QStringList { u"found <dir>/b.bin"_s, u"never: found <dir>/c.txt"_s,
+                         u"found <dir>/d.txt"_s, u"done: 3 of 3"_s };
+
+    // A folder renamed or replaced by another program while the window handled events: its
+    // files are found by their paths as they stand now.
+    const auto folderOf20 = [](Scenario &s) {
+        QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+        for (int i = 1; i <= 20; ++i)
+            s.add(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "needle");
+    };
+    QTest::newRow("a folder renamed away")
+        << Setup([folderOf20](Scenario &s) {
+               folderOf20(s);
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 11) // after the tenth file
+                       QVERIFY(QDir().rename(s.path(u"D"_s), s.path(u"D.old"_s)));
+               };
+           })
+        << QStringList { u"found <dir>/D/f10"_s, u"<dir>/D/f11\n\n53:\nFile not found."_s,
+                         u"never: found <dir>/D/f11"_s };
+    QTest::newRow("a folder replaced")
+        << Setup([folderOf20](Scenario &s) {
+               folderOf20(s);
+               s.sink.atYield = [&s](int yield) {
+                   if (yield != 11)
+                       return;
+                   QVERIFY(QDir().rename(s.path(u"D"_s), s.path(u"D.old"_s)));
+                   QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+                   for (int i = 1; i <= 20; ++i)
+                       s.write(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "haystack");
+               };
+           })
+        << QStringList { u"found <dir>/D/f10"_s, u"never: found <dir>/D/f11"_s,
+                         u"never: found <dir>/D/f20"_s, u"done: 20 of 20"_s };
+
+    // Another program adds the keyword to a binary file while its pieces are shown, with the
+    // window's events in between.
+    QTest::newRow("a binary file grown while it is shown") << Setup([](Scenario &s) {
+        s.add(u"grow.bin"_s, binary(2000000));
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 6) // after its fifth piece
+                return;
+            s.waitForWorkers(u"grow.bin"_s);
+            QFile file(s.path(u"grow.bin"_s));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("needle");
+        };
+    }) << QStringList { u"found <dir>/grow.bin"_s, u"done: 1 of 1"_s };
 }
 
 void tst_searchrun::sameStoryWithAnyWorkers()
@@ -422,8 +530,10 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     QFETCH(QStringList, mustTell);
 
     const QStringList onTheSpot = storyOf(0, setup);
-    for (const QString &line : std::as_const(mustTell))
-        QVERIFY2(onTheSpot.contains(line), qPrintable(line));
+    for (const QString &line : std::as_const(mustTell)) {
+        const bool never = line.startsWith(u"never: "_s);
+        QVERIFY2(onTheSpot.contains(never ? line.mid(7) : line) != never, qPrintable(line));
+    }
     for (const int workers : { 1, 2, std::max(4, core::allCores()) }) {
         const QStringList story = storyOf(workers, setup);
         if (story != onTheSpot) {
@@ -452,7 +562,7 @@ void tst_searchrun::stopLeavesNoWorkerReading()
         if (yield != 20)
             return;
         s.watch.marked = true;
-        gSearching = false;
+        s.sink.searching = false;
     };
     const QStringList story = s.run();
     QVERIFY(story.contains(u"done: 0 of 6"_s));

@@ -43,6 +43,7 @@ public:
     {
         return mFiles->identity(path);
     }
+    void forgetFolders() override { mFiles->forgetFolders(); }
 
     int opens() const { return mOpens; }
 

@@ -37,41 +37,55 @@ public:
     bool isBusy = false;
     int questions = 0;
 
-    // Answers to the question of the Ask method, first to last; none left answers SkipIt.
-    QList<BinaryAnswer> answers;
+    // Answers to the question of the Ask method, first to last; none left answers Skip.
+    QList<core::Go> answers;
     // Before piece pass (1 for the first) of a Binary read; none: read on.
-    std::function<Go(int pass)> beforePiece;
+    std::function<core::Go(int pass)> beforePiece;
     // At pause number yield, 1 for the first.
     std::function<void(int yield)> atYield;
 
     void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
 
-    void problem(const QByteArray &path, host::FileProblem problem) override
+    core::Go tell(const core::Step &step, const QByteArray &path) override
     {
-        messages.append(core::problemMessage(QFile::decodeName(path), problem));
-    }
-    void busy(bool busy) override { isBusy = busy; }
-    BinaryAnswer askBinary(const QByteArray &) override
-    {
-        ++questions;
-        return answers.isEmpty() ? BinaryAnswer::SkipIt : answers.takeFirst();
-    }
-    void binaryStarting() override { ++binaryStarts; }
-    Go nextPiece() override { return beforePiece ? beforePiece(++mPass) : Go::On; }
-    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override
-    {
-        progress.append({ Position, Length });
-    }
-    void restRead() override { ++restReads; }
-    void binaryEnded() override { ++binaryEnds; }
-    void yield() override
-    {
-        ++yields;
-        if (atYield)
-            atYield(yields);
+        using Kind = core::Step::Kind;
+        switch (step.kind) {
+        case Kind::Problem:
+            messages.append(
+                core::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
+            break;
+        case Kind::Busy:
+            isBusy = step.value != 0;
+            break;
+        case Kind::AskBinary:
+            ++questions;
+            return answers.isEmpty() ? core::Go::Skip : answers.takeFirst();
+        case Kind::BinaryStarting:
+            ++binaryStarts;
+            break;
+        case Kind::NextPiece:
+            return beforePiece ? beforePiece(++mPass) : core::Go::On;
+        case Kind::Piece:
+            progress.append({ step.value, step.length });
+            break;
+        case Kind::RestRead:
+            ++restReads;
+            break;
+        case Kind::Pause:
+            ++yields;
+            if (atYield)
+                atYield(yields);
+            break;
+        case Kind::Match:
+            matches.append(path);
+            break;
+        case Kind::BinaryEnded:
+            ++binaryEnds;
+            break;
+        }
+        return core::Go::On;
     }
     const core::Keyword &keyword() const override { return mKeyword; }
-    void AddResult(const QByteArray &FullPath) override { matches.append(FullPath); }
 
 private:
     core::Keyword mKeyword;

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void stopBetweenFiles();
     void stopDuringBinaryRead();
     void skipDuringBinaryRead();
+    void skipActsOnTheFileShown();
     void asciiMethodPassesOverBinary();
     void emptyFileIsCounted();
     void binaryQuestion_data();
@@ -463,6 +464,41 @@ void tst_run::skipDuringBinaryRead()
     QVERIFY(!s.win->btnSkip->isEnabled());
     QCOMPARE(s.win->lCur->text(), u"(0%)"_s);
     QCOMPARE(MousePointer(s.win.get()), host::kPointerDefault);
+}
+
+// At the desktop's pace the run is past many pieces, and files, between two frames. A user who
+// sees a file under way clicks Skip, and the click arrives at the next pause that handles
+// events: it skips that file, or nothing when the file is done by then; never one not shown.
+void tst_run::skipActsOnTheFileShown()
+{
+    Session s;
+    s.host.pauseEvery = 700; // some 3 files of 256 pieces between two frames
+    codeMain::gReadMethod = codeMain::ReadBinary;
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        names.append(u"f%1.bin"_s.arg(i, 2, 10, QChar(u'0')));
+        s.add(names.last(), binaryFile(2 << 20));
+    }
+    QStringList clickedFor;
+    QString seen;
+    s.atPump = [&](int) {
+        if (!seen.isEmpty()) {
+            clickedFor.append(std::exchange(seen, QString()));
+            s.win->btnSkip->click();
+        } else if (s.win->btnSkip->isEnabled() && clickedFor.size() < 8) {
+            seen = s.win->pStatus->lines().value(1);
+        }
+    };
+    s.search();
+
+    QVERIFY(!clickedFor.isEmpty());
+    const QStringList found = s.results();
+    for (const QString &name : std::as_const(names))
+        if (!found.contains(s.dir() + name))
+            QVERIFY2(clickedFor.contains(name), qPrintable(name + u" was skipped unseen"_s));
+    const int skipped = int(names.size() - found.size());
+    QCOMPARE(s.win->pStatus->lines(),
+             s.doneDisplay(u"%1 of 40"_s.arg(40 - skipped), int(found.size())));
 }
 
 void tst_run::asciiMethodPassesOverBinary()

@@ -79,9 +79,9 @@ void RunDisplay::setPanel(const QStringList &lines)
         flush();
 }
 
-void RunDisplay::setSearching(const QByteArray &name)
+void RunDisplay::setSearching(const QByteArray &name, std::uint64_t file)
 {
-    mSearching = { name, resultCount() };
+    mSearching = Searching { name, file, resultCount() };
     mPanel.reset();
     if (!kept())
         flush();
@@ -123,10 +123,12 @@ void RunDisplay::flush()
     if (mPanel)
         mControls.panel->setLines(*std::exchange(mPanel, std::nullopt));
     if (mSearching) {
-        const auto [name, matches] = *std::exchange(mSearching, std::nullopt);
-        mControls.panel->setLines({ u"Currently searching:"_s, QFile::decodeName(name), QString(),
-                                    u"Matches found:"_s,
-                                    codeCommon::Format(std::int64_t(matches), u"# ##0"_s) });
+        const Searching searching = *std::exchange(mSearching, std::nullopt);
+        mControls.panel->setLines(
+            { u"Currently searching:"_s, QFile::decodeName(searching.name), QString(),
+              u"Matches found:"_s,
+              codeCommon::Format(std::int64_t(searching.matches), u"# ##0"_s) });
+        mFileShown = searching.file;
     }
     for (const QByteArray &path : std::exchange(mResults, {})) {
         // Filled before it joins the list: a row made with its list is looked up among all

@@ -49,9 +49,11 @@ public:
     void setSkip(bool enabled);
     void setPointer(int pointer);
     void setPanel(const QStringList &lines);
-    // The panel's running display naming the file under way, written when it is shown; the
-    // matches it counts are those found by then.
-    void setSearching(const QByteArray &name);
+    // The panel's running display naming the file under way, the run's file-th, written when it
+    // is shown; the matches it counts are those found by then.
+    void setSearching(const QByteArray &name, std::uint64_t file);
+    // Which file the window shows as under way, 0 before any.
+    std::uint64_t fileShown() const { return mFileShown; }
     void addResult(const QByteArray &fullPath);
     void clearResults();
     // The results, with those yet to be shown.
@@ -71,6 +73,13 @@ private:
     std::optional<bool> mSkip;
     std::optional<int> mPointer;
     std::optional<QStringList> mPanel;
-    std::optional<std::pair<QByteArray, int>> mSearching; // the name, the matches then
+    struct Searching
+    {
+        QByteArray name;
+        std::uint64_t file;
+        int matches; // found by then
+    };
+    std::optional<Searching> mSearching;
+    std::uint64_t mFileShown = 0;
     QList<QByteArray> mResults;
 };

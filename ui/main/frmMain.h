@@ -5,6 +5,7 @@
 #include "core/FolderFilter.h"
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
+#include "core/codeMain.h"
 
 #include <QMainWindow>
 
@@ -105,8 +106,8 @@ public:
     void SearchAscii(const QByteArray &FullPath);
     void SearchBinary(const QString &FullPath);
     void SearchBinary(const QByteArray &FullPath);
-    void AddResult(const QByteArray &FullPath) override;
-    void ShowFileProgress(std::int64_t Position, std::int64_t Length) override;
+    void AddResult(const QByteArray &FullPath);
+    void ShowFileProgress(std::int64_t Position, std::int64_t Length);
     void btnSkip_Click();
 
     // The search run.
@@ -158,16 +159,19 @@ private:
     void copyPaths(const QListWidget *list) const;
     void btnSearch_Starting();
 
-    // What the checks and the run report.
-    void problem(const QByteArray &path, host::FileProblem problem) override;
-    void busy(bool busy) override;
-    BinaryAnswer askBinary(const QByteArray &path) override;
-    void binaryStarting() override;
-    Go nextPiece() override;
-    void restRead() override;
-    void binaryEnded() override;
-    void yield() override;
+    // What the checks and the run report, told to the routines below.
+    core::Go tell(const core::Step &step, const QByteArray &path) override;
+    void problem(const QByteArray &path, host::FileProblem problem);
+    void busy(bool busy);
+    core::Go askBinary(const QByteArray &path);
+    void binaryStarting();
+    core::Go nextPiece();
+    void restRead();
+    void binaryEnded();
+    core::Go pause();
     const core::Keyword &keyword() const override { return mKeyword; }
+    core::ReadMethod readMethod() const override { return core::ReadMethod(codeMain::gReadMethod); }
+    core::Go goOn() const override;
     void runStarting() override;
     void showTotal(std::int64_t done, std::int64_t whole) override;
     void idle() override;
@@ -179,6 +183,13 @@ private:
     core::Keyword mKeyword; // the text of the keyword box
     std::unique_ptr<RunDisplay> mDisplay;
     core::SearchRun *mRun = nullptr; // the run under way, the innermost when runs nest
+    int mRunsStarted = 0; // the runs started so far
+    int mRunNow = 0; // the number of the innermost run under way, 0 for none
+    // The files the runs have named in the status panel, counted: the one named now, the one
+    // the screen showed while the last events came, and the one Skip was clicked for.
+    std::uint64_t mFileNamed = 0;
+    std::uint64_t mFileOnScreen = 0;
+    std::uint64_t mSkipFor = 0;
     int mWorkers = core::allCores();
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The window's side of the file checks: entry points into the engine, and what it reports.
-#include "ui/main/frmMain.h"
-
 #include "common/codeCommon.h"
 #include "core/codeMain.h"
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/controls/Twips.h"
 #include "ui/main/RunDisplay.h"
+#include "ui/main/frmMain.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -24,8 +23,10 @@ void frmMain::SearchAscii(const QByteArray &FullPath)
 {
     if (!gSearching)
         return;
-    core::FileCheck(host::current().files())
-        .searchText(FullPath, mKeyword, core::ReadMethod(gReadMethod), *this);
+    // A file passed over at the user's word is not searched after all.
+    if (core::FileCheck(host::current().files()).searchText(FullPath, mKeyword, readMethod(), *this)
+        == core::Go::Skip)
+        --gFilesSearched;
 }
 
 void frmMain::SearchBinary(const QString &FullPath)
@@ -37,7 +38,43 @@ void frmMain::SearchBinary(const QByteArray &FullPath)
 {
     if (!gSearching)
         return;
-    core::FileCheck(host::current().files()).searchBinary(FullPath, *this);
+    if (core::FileCheck(host::current().files()).searchBinary(FullPath, *this) == core::Go::Skip)
+        --gFilesSearched;
+}
+
+core::Go frmMain::tell(const core::Step &step, const QByteArray &path)
+{
+    using Kind = core::Step::Kind;
+    switch (step.kind) {
+    case Kind::Problem:
+        problem(path, host::FileProblem(step.value));
+        break;
+    case Kind::Busy:
+        busy(step.value != 0);
+        break;
+    case Kind::AskBinary:
+        return askBinary(path);
+    case Kind::BinaryStarting:
+        binaryStarting();
+        break;
+    case Kind::NextPiece:
+        return nextPiece();
+    case Kind::Piece:
+        ShowFileProgress(step.value, step.length);
+        break;
+    case Kind::RestRead:
+        restRead();
+        break;
+    case Kind::Pause:
+        return pause();
+    case Kind::Match:
+        AddResult(path);
+        break;
+    case Kind::BinaryEnded:
+        binaryEnded();
+        break;
+    }
+    return core::Go::On;
 }
 
 void frmMain::AddResult(const QByteArray &FullPath)
@@ -59,6 +96,8 @@ void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
 void frmMain::btnSkip_Click()
 {
     gSkip = true;
+    // For the file the user saw while deciding, not one the run has come to since.
+    mSkipFor = mFileOnScreen;
 }
 
 void frmMain::problem(const QByteArray &path, host::FileProblem problem)
@@ -74,7 +113,7 @@ void frmMain::busy(bool busy)
     mDisplay->setPointer(busy ? host::kPointerBusy : host::kPointerDefault);
 }
 
-core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
+core::Go frmMain::askBinary(const QByteArray &path)
 {
     mDisplay->flush();
     const int answer = MessageBox(u"This file can only be searched with the binary method:\n\n"_s
@@ -83,14 +122,12 @@ core::CheckSink::BinaryAnswer frmMain::askBinary(const QByteArray &path)
                                   host::MB_ICONWARNING | host::MB_YESNOCANCEL);
     ++mEventsHandled;
     if (answer == host::IDYES)
-        return BinaryAnswer::Binary;
-    if (answer == host::IDNO) {
-        --gFilesSearched;
-        return BinaryAnswer::SkipIt;
-    }
+        return core::Go::On;
+    if (answer == host::IDNO)
+        return core::Go::Skip;
     gSearching = false;
     setCaption(btnSearch, u"&Search"_s);
-    return BinaryAnswer::Stop;
+    return core::Go::Stop;
 }
 
 void frmMain::binaryStarting()
@@ -98,16 +135,14 @@ void frmMain::binaryStarting()
     mDisplay->setCurrent(u"(0%)"_s);
 }
 
-core::CheckSink::Go frmMain::nextPiece()
+core::Go frmMain::nextPiece()
 {
     mDisplay->setSkip(true);
     if (!gSearching)
-        return Go::Stop;
-    if (gSkip) {
-        --gFilesSearched;
-        return Go::Skip;
-    }
-    return Go::On;
+        return core::Go::Stop;
+    if (gSkip && mSkipFor == mFileNamed)
+        return core::Go::Skip;
+    return core::Go::On;
 }
 
 void frmMain::restRead()
@@ -122,10 +157,16 @@ void frmMain::binaryEnded()
     mDisplay->setCurrent(u"(0%)"_s);
 }
 
-void frmMain::yield()
+core::Go frmMain::pause()
 {
     if (host::current().yieldDue())
         handleEvents();
+    return goOn();
+}
+
+core::Go frmMain::goOn() const
+{
+    return gSearching ? core::Go::On : core::Go::Stop;
 }
 
 void frmMain::idle()
@@ -136,6 +177,8 @@ void frmMain::idle()
 
 void frmMain::handleEvents()
 {
+    // What the user acts on in these events is what the screen has shown since the last ones.
+    mFileOnScreen = mDisplay->fileShown();
     mDisplay->flush();
     PumpEvents();
     ++mEventsHandled;

@@ -39,8 +39,10 @@ void frmMain::RunSearch()
     mDisplay->runBegins();
     core::SearchRun run(gFiles, *this, mWorkers);
     core::SearchRun *outer = std::exchange(mRun, &run);
+    const int outerNumber = std::exchange(mRunNow, ++mRunsStarted);
     run.run();
     mRun = outer;
+    mRunNow = outerNumber;
     mDisplay->runEnds();
 }
 
@@ -51,6 +53,7 @@ void frmMain::setWorkers(int workers)
 
 void frmMain::runStarting()
 {
+    gFilesSearched = 0;
     mDisplay->setTotal(u"Total: 0%"_s);
     mDisplay->setCurrent(u"(0%)"_s);
     mDisplay->clearResults();
@@ -66,14 +69,18 @@ void frmMain::ShowSearchStatus(int Index)
 {
     if (Index < 1 || Index > gFiles.count())
         return;
-    mDisplay->setSearching(gFiles[Index].Name);
+    mDisplay->setSearching(gFiles[Index].Name, ++mFileNamed);
 }
 
 void frmMain::ShowSearchDone(int Count)
 {
-    mDisplay->setPanel({ u"Search completed!!"_s, QString(), u"Files searched:"_s,
-                         QString::number(Count) % u" of "_s % QString::number(gFiles.count()),
-                         u"Matches found:"_s,
-                         StatusPanel::numberItem(std::int64_t(mDisplay->resultCount())) });
+    // The runs share the window's count: a run started in this one's pauses has counted since,
+    // and its figures stand.
+    if (mRunNow == mRunsStarted)
+        gFilesSearched = Count;
+    mDisplay->setPanel(
+        { u"Search completed!!"_s, QString(), u"Files searched:"_s,
+          QString::number(gFilesSearched) % u" of "_s % QString::number(gFiles.count()),
+          u"Matches found:"_s, StatusPanel::numberItem(std::int64_t(mDisplay->resultCount())) });
     mDisplay->setTotal(u"Total: 100%"_s);
 }

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace core {
+
+// What the checks and the run are told by those they report to: go on, skip this file, or stop
+// the run.
+enum class Go : std::uint8_t { On, Skip, Stop };
+
+// One thing the check of a file tells, in the order it happens. The check of the window's own
+// thread tells each step as it goes; a worker's check keeps them, to be told again at the
+// file's turn. Two steps are questions, whose answer steers the check.
+struct Step
+{
+    enum class Kind : std::uint8_t {
+        Problem, // value: the host::FileProblem; the file cannot be checked, or no further
+        Busy, // value: 1 a file is being read, 0 no longer
+        AskBinary, // question: the file holds an end-of-file mark and the read method is Ask
+        BinaryStarting, // the Binary read begins
+        NextPiece, // question, before each piece of the Binary read
+        Piece, // value: the position after the piece; length: the file's length
+        RestRead, // the Binary read has read the rest of its file
+        Pause, // a pause in which the window handles what the user did
+        Match, // the file holds the keyword
+        BinaryEnded, // the Binary read ends, however it ends
+    };
+
+    Kind kind;
+    std::int64_t value = 0;
+    std::int64_t length = 0;
+
+    bool isQuestion() const { return kind == Kind::AskBinary || kind == Kind::NextPiece; }
+    bool operator==(const Step &) const = default;
+};
+
+// The steps of one check as a worker keeps them. The Binary read's pieces come as a question, a
+// piece and a pause each, thousands to a file: a run of such pieces at even steps is kept as one
+// entry. Steps are taken in as they are told and can be read while more are added.
+class Story
+{
+public:
+    void add(const Step &step);
+    // Puts in what add() holds back of a piece not yet whole; the story is complete.
+    void finish();
+
+    // Reads the steps in order, while more may be added.
+    class Reader
+    {
+    public:
+        // The next step, none while the story holds no more.
+        std::optional<Step> next(const Story &story);
+
+    private:
+        std::size_t mEntry = 0;
+        std::int64_t mInRun = 0; // the steps told of that entry, when it is a run of pieces
+    };
+
+private:
+    // One step, or a run of count pieces (a question, the piece, a pause each) from the position
+    // step.value on, stride apart, all of step.length.
+    struct Entry
+    {
+        Step step;
+        std::int64_t stride = 0;
+        std::int64_t count = 0; // 0: the step alone
+    };
+    void addPiece(const Step &piece);
+    void flushOpen();
+
+    std::vector<Entry> mEntries;
+    // A piece's question and its progress, held back until its pause tells it whole.
+    std::vector<Step> mOpen;
+};
+
+} // namespace core
