@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/Threads.h"
+#include "platform/Host.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -15,10 +16,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-namespace host {
-class FileAccess;
-}
 
 namespace core {
 
@@ -123,8 +120,8 @@ class BinarySniff
 {
 public:
     using Take = std::function<void(const QByteArray &folder, const QByteArray &name)>;
-    // How long take waits at most, so that its caller can handle events in between.
-    static constexpr std::chrono::milliseconds kLongestWait { 16 };
+    // How long take waits at most, so that its caller can handle events in between: a frame.
+    static constexpr std::chrono::milliseconds kLongestWait { host::kFrameMs };
 
     // The filter outlives the sniff.
     BinarySniff(FolderFilter &filter, int workers);
