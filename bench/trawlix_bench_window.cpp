@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -251,6 +252,33 @@ protected:
     }
 };
 
+// The end of an adding through the folder filter is a box that counts what it passed over; the
+// adding ends when it shows. Closed at once.
+class EndBox : public QObject
+{
+public:
+    explicit EndBox(const QElapsedTimer &timer)
+        : mTimer(timer)
+    {
+        qApp->installEventFilter(this);
+    }
+    std::optional<double> shownAfter;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show && !shownAfter) {
+            shownAfter = double(mTimer.nsecsElapsed()) / 1e9;
+            QTimer::singleShot(0, box, &QWidget::close);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &mTimer;
+};
+
 int drop(const QString &directory, const core::FilterRules &rules)
 {
     QTemporaryDir settings;
@@ -274,6 +302,7 @@ int drop(const QString &directory, const core::FilterRules &rules)
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
+    const EndBox endBox(timer);
     timer.start();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -281,7 +310,7 @@ int drop(const QString &directory, const core::FilterRules &rules)
     QApplication::sendEvent(target, &dropped);
     // The adding runs from the event loop once the drop has ended.
     QCoreApplication::processEvents();
-    const double elapsed = seconds(timer);
+    const double elapsed = endBox.shownAfter.value_or(seconds(timer));
 
     sayFigure("elapsed", elapsed, "s");
     sayCount("listed", codeMain::gFiles.count(), "files");
