@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Small routines the windows share.
+// Small routines every layer shares.
 namespace codeCommon {
 
 // 1-based position of the last ch in text, 0 when none; ch must be exactly one character.

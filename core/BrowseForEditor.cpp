@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace codeCommon {
 
-bool BrowseForEditor(host::OpenFileName &record, QWidget *mainWindow)
+bool BrowseForEditor(host::OpenFileName &record, host::Window mainWindow)
 {
     const QString nul(QChar(0));
     record.hwndOwner = mainWindow;

@@ -34,7 +34,8 @@ bool FileList::contains(const QByteArray &fullPath) const
 
 void FileList::append(const FileEntry &entry)
 {
-    mSlots.push_back(entry);
+    // A name may be a view of the caller's bytes (the walk's): the list keeps its own.
+    mSlots.push_back({ entry.Path, QByteArray(entry.Name.constData(), entry.Name.size()) });
     mKeys.insert(host::sameFileKey(entry.Path + entry.Name));
 }
 

@@ -2,28 +2,43 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <functional>
 
 namespace core {
 
+// What a walk takes of what it finds. The walk asks for every subfolder before it goes into it
+// and for every file before it gives it; by default it takes everything.
+class WalkFilter
+{
+public:
+    virtual ~WalkFilter() = default;
+    // Whether the walk goes into the subfolder name of folder (which ends with the separator).
+    virtual bool takesFolder(const QByteArray &folder, QByteArrayView name) const;
+    // Whether the walk gives the file name of folder.
+    virtual bool takesFile(const QByteArray &folder, QByteArrayView name) const;
+};
+
 // Every file below a folder, as the file list would show them folder after folder: a folder's
 // own files (everything but folders and links to folders) first, then each subfolder's, the
 // subfolders in the browser's order of names, depth first. Links to folders are not followed,
-// so a walk always ends; folders that cannot be read are passed over and counted.
+// so a walk always ends; folders that cannot be read are passed over and counted. A folder costs
+// its listing; a file costs nothing more, unless the listing does not tell what it is.
 class FolderWalk
 {
 public:
     enum class Go { On, Stop };
     // Given each file: its folder, ending with the separator, and its name, as the file
-    // system's bytes.
+    // system's bytes. The name's bytes are the walk's, valid during the call.
     using FileFound = std::function<void(const QByteArray &folder, const QByteArray &name)>;
     // Asked now and then: after each folder's files and after every kBatch files of one folder.
     using KeepGoing = std::function<Go()>;
 
     static constexpr int kBatch = 1024;
 
-    FolderWalk(FileFound found, KeepGoing keepGoing);
+    // The filter, when given, outlives the walk.
+    FolderWalk(FileFound found, KeepGoing keepGoing, const WalkFilter *filter = nullptr);
 
     // Walks below folder; Stop when keepGoing said so.
     Go walk(const QByteArray &folder);
@@ -33,6 +48,7 @@ public:
 private:
     FileFound mFound;
     KeepGoing mKeepGoing;
+    const WalkFilter &mFilter;
     int mUnreadable = 0;
 };
 

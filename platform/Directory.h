@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,7 +14,7 @@ namespace host {
 // One name in a directory, as the file system's bytes, and what it names.
 struct DirectoryEntry
 {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         File, // a regular file, or a link to one
         Directory,
         LinkToDirectory, // a symbolic link whose target is a directory
@@ -32,6 +35,48 @@ std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path);
 // Puts entries in the order the browser shows them: by name, letter case ignored, then by the
 // names' bytes.
 void sortByName(std::vector<DirectoryEntry> &entries);
+
+// The entries of one directory as a walk reads them: every name but "." and ".." in one buffer,
+// each with its kind, taken from the listing itself and looked up only where the listing does
+// not tell (and for links, whose target decides). One listing serves directory after directory.
+class DirectoryListing
+{
+public:
+    using Kind = DirectoryEntry::Kind;
+
+    DirectoryListing();
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing &) = delete;
+    DirectoryListing &operator=(const DirectoryListing &) = delete;
+
+    // Reads directory in place of what was read before; false, and nothing listed, when it
+    // cannot be read (or not entered).
+    bool read(const QByteArray &directory);
+    // Puts the entries in the order sortByName gives.
+    void sortByName();
+
+    std::size_t size() const { return mEntries.size(); }
+    // Valid until the next read.
+    QByteArrayView name(std::size_t index) const
+    {
+        const Entry &entry = mEntries[index];
+        return { mNames.data() + entry.offset, qsizetype(entry.size) };
+    }
+    Kind kind(std::size_t index) const { return mEntries[index].kind; }
+
+private:
+    struct Entry
+    {
+        std::uint32_t offset;
+        std::uint32_t size;
+        Kind kind;
+        bool ascii; // only ASCII bytes: sorted without decoding
+    };
+
+    std::vector<Entry> mEntries;
+    std::vector<char> mNames;
+    std::unique_ptr<char[]> mBuffer; // what the system call fills
+};
 
 // Whether the user may list directory and open what is in it.
 bool isReadableDirectory(const QByteArray &directory);

@@ -57,13 +57,13 @@ void PumpEvents()
     host::current().pumpEvents();
 }
 
-int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd)
 {
     return host::current().shellExecute(window, operation, file, parameters, directory, showCmd);
 }
 
-int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd)
 {
     return ShellExecuteA(window, operation, QFile::encodeName(file), QFile::encodeName(parameters),

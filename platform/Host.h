@@ -3,15 +3,14 @@
 
 #include "platform/FileAccess.h"
 #include "platform/OpenFileName.h"
+#include "platform/Window.h"
 
 #include <QString>
 
 #include <memory>
 
-class QWidget;
-
 // Everything the program takes from the operating system and its window toolkit passes
-// through here; the windows call the free functions below and nothing under them.
+// through here; the windows and the engine call the free functions below and nothing under them.
 namespace host {
 
 // Message box flags and answers, with the values the program's callers combine.
@@ -58,7 +57,7 @@ public:
     virtual bool waitYieldDue() = 0;
     // Below 32 is a failure code, 32 and above success. File, parameters and directory are the
     // system's 8-bit texts: a path is passed as the file system's bytes.
-    virtual int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+    virtual int shellExecute(Window window, const QString &operation, const QByteArray &file,
                              const QByteArray &parameters, const QByteArray &directory, int showCmd)
         = 0;
     // Nonzero when the user chose a file; the chosen path then ends lpstrFile, cut by a NUL.
@@ -94,9 +93,9 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
 void SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
 void PumpEvents();
-int ShellExecuteA(QWidget *window, const QString &operation, const QByteArray &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd);
 // The same for texts that are no paths as the file system names them: taken as its 8-bit texts.
-int ShellExecuteA(QWidget *window, const QString &operation, const QString &file,
+int ShellExecuteA(host::Window window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd);
 int GetOpenFileNameA(host::OpenFileName &record);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Window.h"
+
 #include <QString>
 
 #include <cstdint>
-
-class QWidget;
 
 namespace host {
 
@@ -13,7 +13,7 @@ namespace host {
 // the Windows common dialog's record; texts are the program's own, NULs included.
 struct OpenFileName
 {
-    QWidget *hwndOwner = nullptr;
+    Window hwndOwner = nullptr;
     QString lpstrFilter; // description, NUL, patterns, NUL, ..., NUL
     std::int32_t nFilterIndex = 0; // 1-based pair of lpstrFilter shown first
     QString lpstrFile; // in: proposed name; out: chosen full path, NUL, rest of buffer

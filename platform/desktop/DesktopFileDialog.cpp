@@ -59,7 +59,8 @@ int DesktopHost::getOpenFileName(OpenFileName &record)
     for (const NameFilter &filter : filters)
         names.append(dialogFilter(filter));
 
-    QFileDialog dialog(record.hwndOwner, codeCommon::TrimAtNull(record.lpstrTitle));
+    QFileDialog dialog(qobject_cast<QWidget *>(record.hwndOwner),
+                       codeCommon::TrimAtNull(record.lpstrTitle));
     dialog.setObjectName(u"openFileDialog"_s);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile

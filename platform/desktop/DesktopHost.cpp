@@ -152,7 +152,7 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
                MB_ICONWARNING | MB_OK, QString());
 }
 
-int DesktopHost::shellExecute(QWidget *, const QString &operation, const QByteArray &file,
+int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,
                               const QByteArray &parameters, const QByteArray &directory, int)
 {
     return openWithShell(operation, file, parameters, directory);

@@ -20,7 +20,7 @@ public:
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;
-    int shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+    int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
     int getOpenFileName(OpenFileName &record) override;

@@ -5,14 +5,19 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
+#include <numeric>
 
 namespace host {
 
@@ -39,9 +44,9 @@ Kind kindOfLink(int directory, const char *name)
 
 // From the entry's own type where the file system gives it, else from the inode; a link is
 // known by its target.
-Kind kindAt(int directory, const dirent &entry)
+Kind kindAt(int directory, const char *name, unsigned char type)
 {
-    switch (entry.d_type) {
+    switch (type) {
     case DT_REG:
         return Kind::File;
     case DT_DIR:
@@ -55,9 +60,44 @@ Kind kindAt(int directory, const dirent &entry)
         break;
     }
     struct stat info;
-    if (::fstatat(directory, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return Kind::Other;
-    return S_ISLNK(info.st_mode) ? kindOfLink(directory, entry.d_name) : kindOf(info);
+    return S_ISLNK(info.st_mode) ? kindOfLink(directory, name) : kindOf(info);
+}
+
+// What getdents fills at a time: a folder of a few thousand names in one call.
+constexpr int kListingBuffer = 256 * 1024;
+
+bool isAscii(QByteArrayView name)
+{
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// The browser's order of two names: by name, letter case ignored, then by their bytes. Names
+// of ASCII alone compare as their text would, without being decoded.
+int compareNames(QByteArrayView a, QByteArrayView b, bool asciiA, bool asciiB)
+{
+    int order = 0;
+    if (asciiA && asciiB) {
+        const qsizetype common = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < common && order == 0; ++i)
+            order = int(static_cast<unsigned char>(folded(a[i])))
+                - int(static_cast<unsigned char>(folded(b[i])));
+        if (order == 0)
+            order = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    } else {
+        order = QFile::decodeName(a.toByteArray())
+                    .compare(QFile::decodeName(b.toByteArray()), Qt::CaseInsensitive);
+    }
+    if (order != 0)
+        return order;
+    return a.compare(b);
 }
 
 } // namespace
@@ -79,7 +119,7 @@ std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &direc
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        entries.push_back({ QByteArray(name), kindAt(fd, *entry) });
+        entries.push_back({ QByteArray(name), kindAt(fd, name, entry->d_type) });
     }
     return entries;
 }
@@ -94,21 +134,71 @@ std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path)
 
 void sortByName(std::vector<DirectoryEntry> &entries)
 {
-    struct Keyed
-    {
-        QString text;
-        DirectoryEntry entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (DirectoryEntry &entry : entries)
-        keyed.push_back({ QFile::decodeName(entry.name), std::move(entry) });
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int order = a.text.compare(b.text, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.entry.name < b.entry.name;
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
+        return compareNames(a.name, b.name, isAscii(a.name), isAscii(b.name)) < 0;
     });
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = std::move(keyed[i].entry);
+}
+
+DirectoryListing::DirectoryListing()
+    : mBuffer(new char[kListingBuffer])
+{ }
+
+DirectoryListing::~DirectoryListing() = default;
+
+bool DirectoryListing::read(const QByteArray &directory)
+{
+    mEntries.clear();
+    mNames.clear();
+    const char *path = directory.isEmpty() ? "." : directory.constData();
+    // A directory that can be listed but not entered gives names of files that cannot be read.
+    if (::access(path, R_OK | X_OK) != 0)
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool read = true;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, mBuffer.get(), kListingBuffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        for (long at = 0; at < got;) {
+            // The kernel's record: inode, offset, record length, type, then the name.
+            const char *record = mBuffer.get() + at;
+            unsigned short length;
+            std::memcpy(&length, record + offsetof(dirent64, d_reclen), sizeof length);
+            at += length;
+            const unsigned char type
+                = static_cast<unsigned char>(record[offsetof(dirent64, d_type)]);
+            const char *name = record + offsetof(dirent64, d_name);
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            const std::size_t size = std::strlen(name);
+            const QByteArrayView view(name, qsizetype(size));
+            mEntries.push_back({ std::uint32_t(mNames.size()), std::uint32_t(size),
+                                 kindAt(fd, name, type), isAscii(view) });
+            mNames.insert(mNames.end(), name, name + size);
+        }
+    }
+    ::close(fd);
+    if (!read) {
+        mEntries.clear();
+        mNames.clear();
+    }
+    return read;
+}
+
+void DirectoryListing::sortByName()
+{
+    const auto nameOf = [this](const Entry &entry) {
+        return QByteArrayView(mNames.data() + entry.offset, qsizetype(entry.size));
+    };
+    std::sort(mEntries.begin(), mEntries.end(), [&](const Entry &a, const Entry &b) {
+        return compareNames(nameOf(a), nameOf(b), a.ascii, b.ascii) < 0;
+    });
 }
 
 bool isReadableDirectory(const QByteArray &directory)

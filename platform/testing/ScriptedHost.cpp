@@ -50,7 +50,7 @@ bool ScriptedHost::waitYieldDue()
     return waitYieldsDue;
 }
 
-int ScriptedHost::shellExecute(QWidget *window, const QString &operation, const QByteArray &file,
+int ScriptedHost::shellExecute(Window window, const QString &operation, const QByteArray &file,
                                const QByteArray &parameters, const QByteArray &directory,
                                int showCmd)
 {

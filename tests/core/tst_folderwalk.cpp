@@ -19,14 +19,15 @@ struct Walked
     int asked = 0;
 };
 
-Walked walkBelow(const QByteArray &root, int stopAt = 0)
+Walked walkBelow(const QByteArray &root, int stopAt = 0, const core::WalkFilter *filter = nullptr)
 {
     Walked walked;
     FolderWalk walk(
         [&](const QByteArray &folder, const QByteArray &name) {
             walked.files.append(QByteArray(folder + name).mid(root.size() + 1));
         },
-        [&] { return ++walked.asked == stopAt ? FolderWalk::Go::Stop : FolderWalk::Go::On; });
+        [&] { return ++walked.asked == stopAt ? FolderWalk::Go::Stop : FolderWalk::Go::On; },
+        filter);
     walk.walk(root);
     return walked;
 }
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void stopKeepsWhatWasFound();
     void askedBetweenBatches();
     void unreadableFoldersCounted();
+    void filterDecidesFoldersAndFiles();
 };
 
 void tst_folderwalk::order_data()
@@ -61,6 +63,9 @@ void tst_folderwalk::order_data()
         << QList<QByteArray> { "to-f", "sub/f" };
     QTest::newRow("a link to nothing is listed, as the file list shows it")
         << QList<QByteArray> { "gone -> nowhere" } << QList<QByteArray> { "gone" };
+    QTest::newRow("letter case ignored, then the bytes; letters beyond ASCII by their text")
+        << QList<QByteArray> { "b", "A", "a", "\xc3\x89", "e", "Z_", "z", "\xc3\xa9" }
+        << QList<QByteArray> { "A", "a", "b", "e", "z", "Z_", "\xc3\x89", "\xc3\xa9" };
     QTest::newRow("names that are not UTF-8 keep their bytes")
         << QList<QByteArray> { "\xff\xfe/", "\xff\xfe/\xe9t\xe9" }
         << QList<QByteArray> { "\xff\xfe/\xe9t\xe9" };
@@ -129,6 +134,31 @@ void tst_folderwalk::unreadableFoldersCounted()
     }
     QCOMPARE(files, (QList<QByteArray> { root + "/z", root + "/open/a" }));
     QCOMPARE(unreadable, 3);
+}
+
+void tst_folderwalk::filterDecidesFoldersAndFiles()
+{
+    // Leaves out folders named "skip" and files whose names end in ".o", wherever they are.
+    class NoObjects : public core::WalkFilter
+    {
+    public:
+        bool takesFolder(const QByteArray &, QByteArrayView name) const override
+        {
+            return name != "skip";
+        }
+        bool takesFile(const QByteArray &, QByteArrayView name) const override
+        {
+            return !name.endsWith(".o");
+        }
+    };
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root,
+                    { "a.c", "a.o", "skip/", "skip/b.c", "sub/", "sub/c.o", "sub/c.c", "sub/skip/",
+                      "sub/skip/d.c" });
+    QVERIFY(made.ok());
+    const NoObjects filter;
+    QCOMPARE(walkBelow(root, 0, &filter).files, (QList<QByteArray> { "a.c", "sub/c.c" }));
 }
 
 QTEST_APPLESS_MAIN(tst_folderwalk)
