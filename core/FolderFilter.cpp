@@ -113,9 +113,10 @@ NamePatterns::NamePatterns(const QString &text)
     mAny.optimize();
 }
 
-bool NamePatterns::matches(const QByteArray &name) const
+bool NamePatterns::matches(QByteArrayView name) const
 {
-    return !mAny.pattern().isEmpty() && mAny.match(QFile::decodeName(name)).hasMatch();
+    // A name as it is shown: as UTF-8, odd bytes as U+FFFD.
+    return !mAny.pattern().isEmpty() && mAny.match(QString::fromUtf8(name)).hasMatch();
 }
 
 FilterRules FilterRules::stored()
@@ -167,8 +168,9 @@ bool looksBinary(host::FileAccess &files, const QByteArray &path)
 // The ignore rules of the Git work trees the walk passes through, as libgit2 reads them: the
 // .gitignore files, the repository's info/exclude and the user's excludes file. A .ignore file
 // is read too and given to libgit2 as rules of its folder, ahead of every .gitignore. A work tree
-// is known by a .git in its top folder, looked for from a walk's folder upwards and in every
-// folder walked, so that a repository inside another has its own rules.
+// is known by a .git in its top folder: each folder asked of is placed in the work tree of the
+// nearest folder at or above it that holds one, so a walk started inside a work tree has its
+// rules, and a repository inside another has its own.
 class FolderFilter::IgnoreRules
 {
 public:
@@ -181,8 +183,7 @@ public:
     IgnoreRules(const IgnoreRules &) = delete;
     IgnoreRules &operator=(const IgnoreRules &) = delete;
 
-    void startWalk(const QByteArray &folder);
-    bool ignored(const QByteArray &folder, const QByteArray &name, bool isFolder);
+    bool ignored(const QByteArray &folder, QByteArrayView name, bool isFolder);
 
 private:
     struct FreeRepository
@@ -253,30 +254,6 @@ QByteArray rulesBelow(const QByteArray &rules, const QByteArray &relative)
 
 } // namespace
 
-void FolderFilter::IgnoreRules::startWalk(const QByteArray &folder)
-{
-    const QByteArray start = host::cleanPath(folder);
-    // The nearest folder at or above the start with a .git is the top of its work tree.
-    QByteArray top = start;
-    while (!top.isEmpty() && !holdsGitDir(top))
-        top = host::parentDirectory(top);
-    Place place;
-    if (!top.isEmpty())
-        place.repository = openAt(top);
-    if (place.repository) {
-        // The .ignore files between the top and the start hold for the start too.
-        readDotIgnore(place, top);
-        const QByteArray topPrefix = codeCommon::WithSeparator(top);
-        for (const QByteArray &part : start.mid(topPrefix.size()).split('/')) {
-            if (part.isEmpty())
-                continue;
-            place.relative += part + '/';
-            readDotIgnore(place, host::childPath(top, place.relative.chopped(1)));
-        }
-    }
-    mPlaces.insert(codeCommon::WithSeparator(start), place);
-}
-
 git_repository *FolderFilter::IgnoreRules::openAt(const QByteArray &top)
 {
     if (git_repository *known = mByTop.value(top))
@@ -333,8 +310,8 @@ FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeOf(const QByteA
 {
     if (const auto known = mPlaces.constFind(folder); known != mPlaces.constEnd())
         return *known;
-    // Each folder of a walk is asked of after its parent, which is known by then; the walk's
-    // own folder was placed when it started.
+    // Placed from the one above, which the walk has asked of before, or is placed now up to the
+    // root; above the root is no work tree.
     const QByteArray path = host::cleanPath(folder);
     const QByteArray parent = host::parentDirectory(path);
     const Place place
@@ -343,13 +320,16 @@ FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeOf(const QByteA
     return place;
 }
 
-bool FolderFilter::IgnoreRules::ignored(const QByteArray &folder, const QByteArray &name,
+bool FolderFilter::IgnoreRules::ignored(const QByteArray &folder, QByteArrayView name,
                                         bool isFolder)
 {
     const Place place = placeOf(folder);
     if (!place.repository)
         return false;
-    const QByteArray path = place.relative + name + (isFolder ? "/" : "");
+    QByteArray path = place.relative;
+    path += name;
+    if (isFolder)
+        path += '/';
     int ignored = 0;
     if (git_ignore_path_is_ignored(&ignored, place.repository, path.constData()) != 0) {
         git_error_clear();
@@ -363,27 +343,18 @@ FolderFilter::FolderFilter(const FilterRules &rules)
     , mInclude(rules.include)
     , mExclude(rules.exclude)
     , mNeverEnter(rules.neverEnter)
-{
-    if (rules.ignoreFiles)
-        mIgnore = std::make_unique<IgnoreRules>();
-}
+    , mIgnore(rules.ignoreFiles ? std::make_unique<IgnoreRules>() : nullptr)
+{ }
 
 FolderFilter::~FolderFilter() = default;
 
-void FolderFilter::startWalk(const QByteArray &folder)
-{
-    common::MutexLock lock(mIgnoreLock);
-    if (mIgnore)
-        mIgnore->startWalk(folder);
-}
-
-bool FolderFilter::ignored(const QByteArray &folder, const QByteArray &name, bool isFolder)
+bool FolderFilter::ignored(const QByteArray &folder, QByteArrayView name, bool isFolder) const
 {
     common::MutexLock lock(mIgnoreLock);
     return mIgnore && mIgnore->ignored(folder, name, isFolder);
 }
 
-bool FolderFilter::entersFolder(const QByteArray &folder, const QByteArray &name)
+bool FolderFilter::takesFolder(const QByteArray &folder, QByteArrayView name) const
 {
     // A name starting with a dot is hidden here.
     const bool passed = (mRules.skipHidden && name.startsWith('.')) || mNeverEnter.matches(name)
@@ -393,7 +364,7 @@ bool FolderFilter::entersFolder(const QByteArray &folder, const QByteArray &name
     return !passed;
 }
 
-bool FolderFilter::takesFile(const QByteArray &folder, const QByteArray &name)
+bool FolderFilter::takesFile(const QByteArray &folder, QByteArrayView name) const
 {
     const bool passed = (mRules.skipHidden && name.startsWith('.'))
         || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name)
@@ -427,7 +398,8 @@ void BinarySniff::add(const QByteArray &folder, const QByteArray &name)
 {
     {
         common::MutexLock lock(mLock);
-        mItems.push_back({ folder, name });
+        // A walk's names are its own bytes, valid only during the call.
+        mItems.push_back({ folder, QByteArray(name.constData(), name.size()) });
     }
     mQueued.notifyAll();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/Threads.h"
+#include "core/FolderWalk.h"
 #include "platform/Host.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     explicit NamePatterns(const QString &text = QString());
 
     bool isEmpty() const { return mEmpty; }
-    bool matches(const QByteArray &name) const;
+    bool matches(QByteArrayView name) const;
 
 private:
     QRegularExpression mAny; // every pattern of the list, as one expression
@@ -74,24 +75,22 @@ inline constexpr int kSniffBytes = 8192;
 bool looksBinary(host::FileAccess &files, const QByteArray &path);
 
 // The rules of one adding, asked by the walk for every folder and file below the folders it was
-// given. The name rules and the ignore rules are answered here; the content of a file is looked
-// at only by looksBinary, where the walk reads files. Safe to ask from several threads.
-class FolderFilter
+// given, which are walked whatever the rules say of them. The name rules and the ignore rules
+// are answered here; the content of a file is looked at only by looksBinary, where the walk's
+// files are read. Safe to ask from several threads.
+class FolderFilter : public WalkFilter
 {
 public:
     explicit FolderFilter(const FilterRules &rules);
-    ~FolderFilter();
+    ~FolderFilter() override;
     FolderFilter(const FolderFilter &) = delete;
     FolderFilter &operator=(const FolderFilter &) = delete;
 
     const FilterRules &rules() const { return mRules; }
 
-    // Before a walk below folder, which is walked whatever the rules say of it.
-    void startWalk(const QByteArray &folder);
-    // Whether the walk goes into the folder name inside folder (ending with the separator).
-    bool entersFolder(const QByteArray &folder, const QByteArray &name);
-    // Whether the file name inside folder is added, by its name and the ignore rules.
-    bool takesFile(const QByteArray &folder, const QByteArray &name);
+    bool takesFolder(const QByteArray &folder, QByteArrayView name) const override;
+    // By its name and the ignore rules.
+    bool takesFile(const QByteArray &folder, QByteArrayView name) const override;
     // Counts a file that takesFile let through but whose content looks binary.
     void passOverBinary() { ++mFilesPassedOver; }
 
@@ -101,16 +100,16 @@ public:
 private:
     class IgnoreRules;
 
-    bool ignored(const QByteArray &folder, const QByteArray &name, bool isFolder);
+    bool ignored(const QByteArray &folder, QByteArrayView name, bool isFolder) const;
 
     const FilterRules mRules;
     const NamePatterns mInclude;
     const NamePatterns mExclude;
     const NamePatterns mNeverEnter;
-    common::Mutex mIgnoreLock; // libgit2's repositories serve one thread at a time
-    std::unique_ptr<IgnoreRules> mIgnore PT_GUARDED_BY(mIgnoreLock);
-    std::atomic<int> mFilesPassedOver = 0;
-    std::atomic<int> mFoldersPassedOver = 0;
+    mutable common::Mutex mIgnoreLock; // libgit2's repositories serve one thread at a time
+    const std::unique_ptr<IgnoreRules> mIgnore PT_GUARDED_BY(mIgnoreLock);
+    mutable std::atomic<int> mFilesPassedOver = 0;
+    mutable std::atomic<int> mFoldersPassedOver = 0;
 };
 
 // Looks at the files of an adding on a few threads of its own, so that the thread that adds never

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/FolderFilter.h"
+#include "core/FolderWalk.h"
 #include "core/codeMain.h"
-#include "platform/Directory.h"
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FileTree.h"
@@ -22,31 +22,17 @@ using core::NamePatterns;
 
 namespace {
 
-// Every file below root that the filter lets through, relative to root, as a walk asks: a
-// folder's files, then the folders it enters.
+// Every file below root that the walk brings through the filter, relative to root.
 QList<QByteArray> filteredBelow(const QByteArray &root, const FilterRules &rules)
 {
-    FolderFilter filter(rules);
-    filter.startWalk(root);
+    const FolderFilter filter(rules);
     QList<QByteArray> files;
-    std::vector<QByteArray> pending { root };
-    while (!pending.empty()) {
-        const QByteArray folder = pending.back();
-        pending.pop_back();
-        auto entries = host::readDirectory(folder);
-        if (!entries)
-            continue;
-        host::sortByName(*entries);
-        const QByteArray prefix = folder + '/';
-        for (const host::DirectoryEntry &entry : *entries) {
-            if (entry.kind == host::DirectoryEntry::Kind::Directory) {
-                if (filter.entersFolder(prefix, entry.name))
-                    pending.push_back(prefix + entry.name);
-            } else if (filter.takesFile(prefix, entry.name)) {
-                files.append(QByteArray(prefix + entry.name).mid(root.size() + 1));
-            }
-        }
-    }
+    core::FolderWalk walk(
+        [&](const QByteArray &folder, const QByteArray &name) {
+            files.append(QByteArray(folder + name).mid(root.size() + 1));
+        },
+        [] { return core::FolderWalk::Go::On; }, &filter);
+    walk.walk(root);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -394,8 +380,7 @@ void tst_folderfilter::askedFromManyThreads()
 
     FilterRules rules = withIgnoreFiles();
     rules.exclude = u"*.tmp"_s;
-    FolderFilter filter(rules);
-    filter.startWalk(root);
+    const FolderFilter filter(rules);
     constexpr int kEach = 200;
     {
         std::vector<std::jthread> askers;
@@ -403,9 +388,9 @@ void tst_folderfilter::askedFromManyThreads()
             askers.emplace_back([&, folder] {
                 const QByteArray prefix = root + '/' + folder + '/';
                 for (int i = 0; i < kEach; ++i) {
-                    filter.takesFile(prefix, QByteArray::number(i) + ".o");
-                    filter.takesFile(prefix, QByteArray::number(i) + ".tmp");
-                    filter.takesFile(prefix, QByteArray::number(i) + ".c");
+                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".o"));
+                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".tmp"));
+                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".c"));
                 }
             });
     }

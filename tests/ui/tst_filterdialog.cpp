@@ -2,6 +2,7 @@
 #include "core/FolderFilter.h"
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -16,12 +17,18 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <git2.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using core::FilterRules;
@@ -48,9 +55,57 @@ FilterRules someRules()
 
 enum class Close { Button, Escape, CloseBox };
 
+QList<QByteArray> listedBelow(const QListWidget *list, const QByteArray &root)
+{
+    QList<QByteArray> paths;
+    for (int row = 0; row < list->count(); ++row)
+        paths.append(list->item(row)->data(kNativePathRole).toByteArray().mid(root.size() + 1));
+    return paths;
+}
+
+bool write(const QByteArray &path, const QByteArray &content)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool initRepository(const QByteArray &top)
+{
+    git_libgit2_init();
+    git_repository *repository = nullptr;
+    const bool made = git_repository_init(&repository, top.constData(), 0) == 0;
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+    return made;
+}
+
+// Drags a folder from a file manager onto the search list and drops it there.
+void dropFolder(QListWidget *list, const QByteArray &folder)
+{
+    QMimeData data;
+    data.setData(u"text/uri-list"_s, "file://" + folder.toPercentEncoding("/") + "\r\n");
+    QWidget *target = list->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // The adding follows the drop once the drop has ended.
+    QCoreApplication::processEvents();
+}
+
+// A tree to drop: sources, a test, a build folder, hidden names, a binary file, a UTF-16 text,
+// and a Git work tree whose .gitignore and .ignore files pass over some of it.
+const QList<QByteArray> kTree { "a.c",         "a.h",          "a_test.c",    "notes.txt",
+                                ".hidden.c",   "build/",       "build/out.c", "src/",
+                                "src/m.c",     "src/prog.c",   "src/u16.c",   "repo/",
+                                "repo/keep.c", "repo/x.o",     "repo/gen/",   "repo/gen/g.c",
+                                "repo/logs/",  "repo/logs/l.c" };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Close)
+Q_DECLARE_METATYPE(core::FilterRules)
 
 // The Folder Filter dialog: its window, what OK stores and refuses, what Cancel keeps, and how
 // the main window opens it.
@@ -75,6 +130,18 @@ private Q_SLOTS:
     void openedFromTheDirectoryListMenu();
     void storedRulesInForceAtStart();
     void failedStoreToldAndChoiceKept();
+    void droppedFolderThroughFilter_data();
+    void droppedFolderThroughFilter();
+    void fileGivenByItselfAlwaysListed();
+    void menuAndCommandLineThroughFilter();
+    void escapeWhileFilesAreLooked();
+    void countToldInARealBox();
+
+private:
+    // The tree below a fresh folder; its root.
+    QByteArray makeTree();
+    std::unique_ptr<QTemporaryDir> mDir;
+    std::unique_ptr<Tree> mTree;
 };
 
 void tst_filterdialog::initTestCase()
@@ -477,6 +544,205 @@ void tst_filterdialog::failedStoreToldAndChoiceKept()
     });
     win.mnuFolderFilter_Click();
     QCOMPARE(shownAgain, u"*.log"_s);
+}
+
+QByteArray tst_filterdialog::makeTree()
+{
+    mTree.reset();
+    mDir = std::make_unique<QTemporaryDir>();
+    const QByteArray root = QFile::encodeName(mDir->path());
+    mTree = std::make_unique<Tree>(root, kTree);
+    const bool made = mTree->ok()
+        && write(root + "/src/prog.c",
+                 QByteArray("\x7f"
+                            "ELF\0\0",
+                            6))
+        && write(root + "/src/u16.c", QByteArray("\xFF\xFEi\0n\0t\0", 8))
+        && initRepository(root + "/repo") && write(root + "/repo/.gitignore", "*.o\ngen/\nlogs/\n")
+        && write(root + "/repo/.ignore", "!logs/\n");
+    return made ? root : QByteArray();
+}
+
+void tst_filterdialog::droppedFolderThroughFilter_data()
+{
+    QTest::addColumn<FilterRules>("rules");
+    QTest::addColumn<QList<QByteArray>>("listed");
+    QTest::addColumn<QString>("told"); // empty: no box
+
+    FilterRules patterns;
+    patterns.include = u"*.c;*.h"_s;
+    patterns.exclude = u"*_test.c"_s;
+    patterns.neverEnter = u"build;.git"_s;
+    QTest::newRow("patterns") << patterns
+                              << QList<QByteArray> { ".hidden.c",   "a.c",          "a.h",
+                                                     "repo/keep.c", "repo/gen/g.c", "repo/logs/l.c",
+                                                     "src/m.c",     "src/prog.c",   "src/u16.c" }
+                              << u"5 files and 2 folders passed over by the folder filter."_s;
+    FilterRules hidden;
+    hidden.skipHidden = true;
+    hidden.include = u"*.c"_s;
+    QTest::newRow("hidden names") << hidden << QList<QByteArray> { "a.c",          "a_test.c",
+                                                                   "build/out.c",  "repo/keep.c",
+                                                                   "repo/gen/g.c", "repo/logs/l.c",
+                                                                   "src/m.c",      "src/prog.c",
+                                                                   "src/u16.c" }
+                                  << u"6 files and 1 folder passed over by the folder filter."_s;
+    FilterRules binary;
+    binary.skipBinary = true;
+    binary.include = u"*.c"_s;
+    binary.neverEnter = u".git"_s;
+    QTest::newRow("files that look binary, read on the sniff's threads")
+        << binary << QList<QByteArray> { ".hidden.c",     "a.c",         "a_test.c",
+                                         "build/out.c",   "repo/keep.c", "repo/gen/g.c",
+                                         "repo/logs/l.c", "src/m.c",     "src/u16.c" }
+        << u"6 files and 1 folder passed over by the folder filter."_s;
+    FilterRules ignore;
+    ignore.ignoreFiles = true;
+    ignore.include = u"*.c;*.o"_s;
+    QTest::newRow("the ignore rules of a work tree, and its .ignore first")
+        << ignore << QList<QByteArray> { ".hidden.c",   "a.c",         "a_test.c",
+                                         "build/out.c", "repo/keep.c", "repo/logs/l.c",
+                                         "src/m.c",     "src/prog.c",  "src/u16.c" }
+        << u"5 files and 2 folders passed over by the folder filter."_s;
+}
+
+void tst_filterdialog::droppedFolderThroughFilter()
+{
+    QFETCH(FilterRules, rules);
+    QFETCH(QList<QByteArray>, listed);
+    QFETCH(QString, told);
+
+    const QByteArray root = makeTree();
+    QVERIFY(!root.isEmpty());
+    WindowFixture fixture;
+    FilterRules inForce;
+    frmFilter dialog(fixture.win.get(), inForce);
+    dialog.txtInclude->setText(rules.include);
+    dialog.txtExclude->setText(rules.exclude);
+    dialog.txtFolders->setText(rules.neverEnter);
+    dialog.chkHidden->setChecked(rules.skipHidden);
+    dialog.chkBinary->setChecked(rules.skipBinary);
+    dialog.chkIgnore->setChecked(rules.ignoreFiles);
+    dialog.btnOk->click();
+    QVERIFY(inForce == rules);
+    // The window's own rules, from the store the dialog wrote.
+    WindowFixture again;
+    again.host.settings = fixture.host.settings;
+    again.win = std::make_unique<frmMain>();
+    again.win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.win.get()));
+
+    dropFolder(again.win->lFiles, root);
+    std::sort(listed.begin(), listed.end());
+    QList<QByteArray> shown = listedBelow(again.win->lFiles, root);
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, listed);
+    QCOMPARE(again.host.boxes.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(again.host.boxes[0].text, told);
+        QCOMPARE(again.host.boxes[0].flags, host::MB_ICONINFORMATION | host::MB_OK);
+        QCOMPARE(again.host.boxes[0].title, u"Trawlix"_s);
+    }
+}
+
+void tst_filterdialog::fileGivenByItselfAlwaysListed()
+{
+    const QByteArray root = makeTree();
+    QVERIFY(!root.isEmpty());
+    WindowFixture fixture;
+    fixture.host.settings.insert(key("Exclude"), u"*.txt"_s);
+    fixture.host.settings.insert(key("Skip Hidden"), u"1"_s);
+    fixture.win = std::make_unique<frmMain>();
+    fixture.win->AddPaths({ root + "/notes.txt", root + "/.hidden.c" });
+    QCOMPARE(listedBelow(fixture.win->lFiles, root),
+             (QList<QByteArray> { "notes.txt", ".hidden.c" }));
+    QVERIFY(fixture.host.boxes.isEmpty());
+}
+
+void tst_filterdialog::menuAndCommandLineThroughFilter()
+{
+    const QByteArray root = makeTree();
+    QVERIFY(!root.isEmpty());
+    WindowFixture fixture;
+    fixture.host.settings.insert(key("Include"), u"*.h"_s);
+    fixture.win = std::make_unique<frmMain>();
+    frmMain &win = *fixture.win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+
+    // The directory list's menu on the tree's folder, then the command line: each adding
+    // brings the one header and tells what it passed over.
+    QVERIFY(win.pList->setPath(root));
+    win.pList_ContextMenu(win.pList->visualItemRect(win.pList->currentItem()).center());
+    QTRY_VERIFY(win.mnuFolders->isVisible());
+    win.mnuFolders->close();
+    win.mnuFolder[0]->trigger();
+    QCOMPARE(listedBelow(win.lFiles, root), QList<QByteArray> { "a.h" });
+    win.btnRemA_Click();
+    win.StartWith(std::nullopt, { root });
+    QCOMPARE(listedBelow(win.lFiles, root), QList<QByteArray> { "a.h" });
+    QCOMPARE(fixture.host.boxes.size(), 2);
+    QVERIFY(fixture.host.boxes[1].text.endsWith(u" passed over by the folder filter."_s));
+}
+
+void tst_filterdialog::escapeWhileFilesAreLooked()
+{
+    // Many files to look at; Esc at the first pause stops the adding and keeps what was added.
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QList<QByteArray> lines;
+    for (int folder = 0; folder < 20; ++folder) {
+        lines.append("f" + QByteArray::number(folder) + '/');
+        for (int file = 0; file < 100; ++file)
+            lines.append("f" + QByteArray::number(folder) + "/" + QByteArray::number(file));
+    }
+    const Tree tree(root, lines);
+    QVERIFY(tree.ok());
+    WindowFixture fixture;
+    fixture.host.settings.insert(key("Skip Binary"), u"1"_s);
+    fixture.win = std::make_unique<frmMain>();
+    frmMain &win = *fixture.win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    fixture.host.onPump = [&](int) { QTest::keyClick(win.lFiles, Qt::Key_Escape); };
+    win.AddPaths({ root });
+    QVERIFY(win.lFiles->count() < 2000);
+    QVERIFY(win.isEnabled());
+    // The list is the search list as ever: no file twice, each one there.
+    for (int row = 0; row < win.lFiles->count(); ++row)
+        QVERIFY(QFile::exists(
+            QFile::decodeName(win.lFiles->item(row)->data(kNativePathRole).toByteArray())));
+}
+
+void tst_filterdialog::countToldInARealBox()
+{
+    const QByteArray root = makeTree();
+    QVERIFY(!root.isEmpty());
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    codeMain::resetState();
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    FilterRules rules;
+    rules.include = u"*.h"_s;
+    rules.store();
+    frmMain win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    QString told;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            told = box->text();
+            icon = box->icon();
+        }
+        modal->close();
+    });
+    dropFolder(win.lFiles, root);
+    QCOMPARE(listedBelow(win.lFiles, root), QList<QByteArray> { "a.h" });
+    QVERIFY2(told.endsWith(u" passed over by the folder filter."_s), qPrintable(told));
+    QCOMPARE(icon, QMessageBox::Information);
+    codeMain::resetState();
 }
 
 QTEST_MAIN(tst_filterdialog)

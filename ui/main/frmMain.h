@@ -133,8 +133,9 @@ public:
     void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths);
     void pList_ContextMenu(const QPoint &Position);
     void mnuFolder_Click(int index);
-    // What a folder brings: the Folder Filter dialog.
+    // What a folder brings: the Folder Filter dialog, and what it passed over in an adding.
     void mnuFolderFilter_Click();
+    void ShowFilterCount(const core::FolderFilter &filter);
     void lFiles_Drop(const QList<QByteArray> &Paths);
     void lFiles_KeyDelete();
     void lFiles_KeyCopy();
@@ -157,6 +158,8 @@ private:
     // Made before connectHandlers: a search's keyword is remembered before the click runs it.
     void createConveniences();
     void copyPaths(const QListWidget *list) const;
+    // The look at the files of an adding, when the folder filter passes over binary ones.
+    std::unique_ptr<core::BinarySniff> sniffFor(core::FolderFilter &filter) const;
     void btnSearch_Starting();
 
     // What the checks and the run report, told to the routines below.

@@ -4,6 +4,7 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
+#include "core/FolderFilter.h"
 #include "core/FolderWalk.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
@@ -67,6 +68,11 @@ QString missingMessage(const QList<QByteArray> &paths)
         % shown.join(u'\n');
 }
 
+// How many files the sniff of an adding may hold before the walk waits for it.
+constexpr std::size_t kSniffAhead = 4096;
+// Its threads at most: it reads only the first bytes of each file.
+constexpr int kSniffWorkers = 8;
+
 } // namespace
 
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
@@ -82,9 +88,19 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
         }
         return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
     };
+    core::FolderFilter filter(mFolderFilter);
+    const std::unique_ptr<core::BinarySniff> sniff = sniffFor(filter);
+    const core::BinarySniff::Take add
+        = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
     core::FolderWalk walk(
-        [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); },
-        keepGoing);
+        [&](const QByteArray &folder, const QByteArray &name) {
+            if (!sniff)
+                return add(folder, name);
+            // Esc leaves the rest to the walk, which stops at its next question.
+            sniff->add(folder, name);
+            while (!sniff->take(add, kSniffAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+        },
+        keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
     QList<QByteArray> missing;
     whileAdding([&] {
         for (const QByteArray &given : Paths) {
@@ -95,7 +111,7 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
             if (kind == host::DirectoryEntry::Kind::Directory
                 || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
                 if (walk.walk(path) == core::FolderWalk::Go::Stop)
-                    break;
+                    return;
             } else if (kind) {
                 AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
                         host::lastName(path));
@@ -103,6 +119,7 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
                 missing.append(given);
             }
         }
+        while (sniff && !sniff->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) { }
     });
 
     if (!missing.isEmpty())
@@ -110,6 +127,23 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
     if (walk.unreadable() > 0)
         MessageBox(unreadableMessage(walk.unreadable()), host::MB_ICONWARNING | host::MB_OK,
                    u"Trawlix"_s);
+    ShowFilterCount(filter);
+}
+
+std::unique_ptr<core::BinarySniff> frmMain::sniffFor(core::FolderFilter &filter) const
+{
+    // The files are read on threads of their own: a large tree would hold the window.
+    if (!filter.rules().skipBinary)
+        return nullptr;
+    return std::make_unique<core::BinarySniff>(filter, std::min(mWorkers, kSniffWorkers));
+}
+
+void frmMain::ShowFilterCount(const core::FolderFilter &filter)
+{
+    const QString passed
+        = core::passedOverMessage(filter.filesPassedOver(), filter.foldersPassedOver());
+    if (!passed.isEmpty())
+        MessageBox(passed, host::MB_ICONINFORMATION | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::lFiles_Drop(const QList<QByteArray> &Paths)
