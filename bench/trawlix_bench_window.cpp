@@ -210,7 +210,7 @@ bool makeTree(const QString &root, int count, bool workTree)
             = git_repository_init(&repository, QFile::encodeName(root).constData(), 0) == 0;
         git_repository_free(repository);
         git_libgit2_shutdown();
-        if (!made || !writeFile(root % u"/.gitignore"_s, "*[13579]\n"))
+        if (!made || !writeFile(root % u"/.gitignore"_s, "file*[13579]\n"))
             return false;
     }
     QFile mark(done);

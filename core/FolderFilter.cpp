@@ -343,15 +343,28 @@ FolderFilter::FolderFilter(const FilterRules &rules)
     , mInclude(rules.include)
     , mExclude(rules.exclude)
     , mNeverEnter(rules.neverEnter)
-    , mIgnore(rules.ignoreFiles ? std::make_unique<IgnoreRules>() : nullptr)
 { }
 
 FolderFilter::~FolderFilter() = default;
 
 bool FolderFilter::ignored(const QByteArray &folder, QByteArrayView name, bool isFolder) const
 {
+    if (!mRules.ignoreFiles)
+        return false;
+    std::unique_ptr<IgnoreRules> rules;
+    {
+        common::MutexLock lock(mIgnoreLock);
+        if (!mIdleIgnore.empty()) {
+            rules = std::move(mIdleIgnore.back());
+            mIdleIgnore.pop_back();
+        }
+    }
+    if (!rules)
+        rules = std::make_unique<IgnoreRules>();
+    const bool answer = rules->ignored(folder, name, isFolder);
     common::MutexLock lock(mIgnoreLock);
-    return mIgnore && mIgnore->ignored(folder, name, isFolder);
+    mIdleIgnore.push_back(std::move(rules));
+    return answer;
 }
 
 bool FolderFilter::takesFolder(const QByteArray &folder, QByteArrayView name) const
@@ -364,17 +377,26 @@ bool FolderFilter::takesFolder(const QByteArray &folder, QByteArrayView name) co
     return !passed;
 }
 
-bool FolderFilter::takesFile(const QByteArray &folder, QByteArrayView name) const
+bool FolderFilter::takesFile(const QByteArray &, QByteArrayView name) const
 {
     const bool passed = (mRules.skipHidden && name.startsWith('.'))
-        || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name)
-        || ignored(folder, name, false);
+        || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name);
     if (passed)
         ++mFilesPassedOver;
     return !passed;
 }
 
-BinarySniff::BinarySniff(FolderFilter &filter, int workers)
+bool FolderFilter::keepsFile(host::FileAccess &files, const QByteArray &folder,
+                             QByteArrayView name) const
+{
+    const bool passed = ignored(folder, name, false)
+        || (mRules.skipBinary && looksBinary(files, folder + name.toByteArray()));
+    if (passed)
+        ++mFilesPassedOver;
+    return !passed;
+}
+
+FileLook::FileLook(const FolderFilter &filter, int workers)
     : mFilter(filter)
 {
     // Each worker's file access is made here: the host is the adding thread's.
@@ -384,7 +406,7 @@ BinarySniff::BinarySniff(FolderFilter &filter, int workers)
             host::current().files());
 }
 
-BinarySniff::~BinarySniff()
+FileLook::~FileLook()
 {
     {
         common::MutexLock lock(mLock);
@@ -394,37 +416,54 @@ BinarySniff::~BinarySniff()
     mWorkers.clear();
 }
 
-void BinarySniff::add(const QByteArray &folder, const QByteArray &name)
+void FileLook::add(const QByteArray &folder, const QByteArray &name)
 {
+    bool idle = false;
     {
         common::MutexLock lock(mLock);
         // A walk's names are its own bytes, valid only during the call.
         mItems.push_back({ folder, QByteArray(name.constData(), name.size()) });
+        // Woken for a claim's worth: waking them for every file would cost more than looking.
+        idle = mIdle > 0 && mItems.size() - mNext >= kClaim;
     }
-    mQueued.notifyAll();
+    if (idle)
+        mQueued.notifyOne();
 }
 
-void BinarySniff::work(std::unique_ptr<host::FileAccess> files)
+void FileLook::work(std::unique_ptr<host::FileAccess> files)
 {
+    // Items stay where they are until given, and the adding thread gives only those looked at:
+    // the claimed ones are this worker's alone until it marks them.
+    std::vector<Item *> claimed;
+    std::vector<bool> kept;
     common::MutexLock lock(mLock);
     for (;;) {
+        ++mIdle;
         while (!mEnding && mNext == mItems.size())
             mQueued.wait(mLock);
+        --mIdle;
         if (mEnding)
             return;
-        // Items stay where they are until given: the adding thread takes only those looked at.
-        Item &item = mItems[mNext++];
-        item.state = State::Looking;
-        const QByteArray path = item.folder + item.name;
+        claimed.clear();
+        while (claimed.size() < kClaim && mNext < mItems.size()) {
+            Item &item = mItems[mNext++];
+            item.state = State::Looking;
+            claimed.push_back(&item);
+        }
         mLock.unlock();
-        const bool binary = looksBinary(*files, path);
+        kept.clear();
+        for (const Item *item : claimed)
+            kept.push_back(mFilter.keepsFile(*files, item->folder, item->name));
         mLock.lock();
-        item.state = binary ? State::Binary : State::Text;
-        mLooked.notifyAll();
+        for (std::size_t i = 0; i < claimed.size(); ++i)
+            claimed[i]->state = kept[i] ? State::Kept : State::Left;
+        // The adding thread gives files from the first on: only a look at that one lets it go on.
+        if (mTaking && (mItems.front().state == State::Kept || mItems.front().state == State::Left))
+            mLooked.notifyOne();
     }
 }
 
-bool BinarySniff::take(const Take &take, std::size_t keepAtMost)
+bool FileLook::take(const Take &take, std::size_t keepAtMost)
 {
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     for (;;) {
@@ -434,21 +473,26 @@ bool BinarySniff::take(const Take &take, std::size_t keepAtMost)
             common::MutexLock lock(mLock);
             while (
                 !mItems.empty()
-                && (mItems.front().state == State::Text || mItems.front().state == State::Binary)) {
+                && (mItems.front().state == State::Kept || mItems.front().state == State::Left)) {
                 looked.push_back(std::move(mItems.front()));
                 mItems.pop_front();
                 --mNext;
             }
             done = mItems.size() <= keepAtMost;
-            if (looked.empty() && !done && !mLooked.waitUntil(mLock, deadline))
-                return mItems.size() <= keepAtMost;
+            if (looked.empty() && !done) {
+                // The last files may be fewer than a claim: the workers are woken for them here.
+                if (mIdle > 0 && mNext < mItems.size())
+                    mQueued.notifyAll();
+                mTaking = true;
+                const bool woken = mLooked.waitUntil(mLock, deadline);
+                mTaking = false;
+                if (!woken)
+                    return mItems.size() <= keepAtMost;
+            }
         }
-        for (const Item &item : looked) {
-            if (item.state == State::Binary)
-                mFilter.passOverBinary();
-            else
+        for (const Item &item : looked)
+            if (item.state == State::Kept)
                 take(item.folder, item.name);
-        }
         if (done)
             return true;
     }

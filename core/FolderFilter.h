@@ -74,10 +74,11 @@ inline constexpr int kSniffBytes = 8192;
 // read is left to the search, which tells what is wrong with it: neither looks binary.
 bool looksBinary(host::FileAccess &files, const QByteArray &path);
 
-// The rules of one adding, asked by the walk for every folder and file below the folders it was
-// given, which are walked whatever the rules say of them. The name rules and the ignore rules
-// are answered here; the content of a file is looked at only by looksBinary, where the walk's
-// files are read. Safe to ask from several threads.
+// The rules of one adding. The walk asks takesFolder and takesFile, by names alone, for every
+// folder and file below the folders it was given, which are walked whatever the rules say of
+// them. What the file system holds about a file the walk gave, its ignore rules and the look of
+// its content, is asked of keepsFile, where the files can be read: FileLook does that on threads
+// of its own. Safe to ask from several threads at once, which look at files side by side.
 class FolderFilter : public WalkFilter
 {
 public:
@@ -88,11 +89,14 @@ public:
 
     const FilterRules &rules() const { return mRules; }
 
-    bool takesFolder(const QByteArray &folder, QByteArrayView name) const override;
     // By its name and the ignore rules.
+    bool takesFolder(const QByteArray &folder, QByteArrayView name) const override;
+    // By its name.
     bool takesFile(const QByteArray &folder, QByteArrayView name) const override;
-    // Counts a file that takesFile let through but whose content looks binary.
-    void passOverBinary() { ++mFilesPassedOver; }
+    // Whether keepsFile has anything to ask of the file system.
+    bool looksAtFiles() const { return mRules.ignoreFiles || mRules.skipBinary; }
+    // By the ignore rules and the look of its content, for a file that takesFile took.
+    bool keepsFile(host::FileAccess &files, const QByteArray &folder, QByteArrayView name) const;
 
     int filesPassedOver() const { return mFilesPassedOver; }
     int foldersPassedOver() const { return mFoldersPassedOver; }
@@ -106,36 +110,40 @@ private:
     const NamePatterns mInclude;
     const NamePatterns mExclude;
     const NamePatterns mNeverEnter;
-    mutable common::Mutex mIgnoreLock; // libgit2's repositories serve one thread at a time
-    const std::unique_ptr<IgnoreRules> mIgnore PT_GUARDED_BY(mIgnoreLock);
+    // libgit2's repositories serve one thread at a time: each thread asking takes rules of its
+    // own from here, made when none is free, and puts them back.
+    mutable common::Mutex mIgnoreLock;
+    mutable std::vector<std::unique_ptr<IgnoreRules>> mIdleIgnore GUARDED_BY(mIgnoreLock);
     mutable std::atomic<int> mFilesPassedOver = 0;
     mutable std::atomic<int> mFoldersPassedOver = 0;
 };
 
-// Looks at the files of an adding on a few threads of its own, so that the thread that adds never
-// reads a file: files go in in the walk's order and come out in that order, those that look
-// binary left out and counted by the filter.
-class BinarySniff
+// Asks keepsFile of the files of an adding on a few threads of its own, so that the thread that
+// adds never reads a file and the files are looked at side by side: files go in in the walk's
+// order and come out in that order, those the filter does not keep left out.
+class FileLook
 {
 public:
     using Take = std::function<void(const QByteArray &folder, const QByteArray &name)>;
     // How long take waits at most, so that its caller can handle events in between: a frame.
     static constexpr std::chrono::milliseconds kLongestWait { host::kFrameMs };
 
-    // The filter outlives the sniff.
-    BinarySniff(FolderFilter &filter, int workers);
-    ~BinarySniff();
-    BinarySniff(const BinarySniff &) = delete;
-    BinarySniff &operator=(const BinarySniff &) = delete;
+    // The filter outlives the look.
+    FileLook(const FolderFilter &filter, int workers);
+    ~FileLook();
+    FileLook(const FileLook &) = delete;
+    FileLook &operator=(const FileLook &) = delete;
 
     void add(const QByteArray &folder, const QByteArray &name);
-    // Gives take the files looked at, from the first one added on and in that order, that do not
-    // look binary; then waits, up to kLongestWait, while more than keepAtMost files have not
+    // Gives take the files looked at, from the first one added on and in that order, that the
+    // filter keeps; then waits, up to kLongestWait, while more than keepAtMost files have not
     // been given or left out. True when no more than keepAtMost remain.
     bool take(const Take &take, std::size_t keepAtMost);
 
 private:
-    enum class State { Queued, Looking, Text, Binary };
+    // A worker claims a few files at a time, so that the lock is seldom taken.
+    static constexpr std::size_t kClaim = 16;
+    enum class State { Queued, Looking, Kept, Left };
     struct Item
     {
         QByteArray folder;
@@ -145,12 +153,14 @@ private:
 
     void work(std::unique_ptr<host::FileAccess> files);
 
-    FolderFilter &mFilter;
+    const FolderFilter &mFilter;
     common::Mutex mLock;
-    common::CondVar mQueued; // a file was added, or the sniff ends
-    common::CondVar mLooked; // a file was looked at
+    common::CondVar mQueued; // files were added, or the look ends
+    common::CondVar mLooked; // the first file was looked at
     std::deque<Item> mItems GUARDED_BY(mLock); // not yet given, in the order added
     std::size_t mNext GUARDED_BY(mLock) = 0; // the first item no worker has claimed
+    int mIdle GUARDED_BY(mLock) = 0; // workers waiting for files
+    bool mTaking GUARDED_BY(mLock) = false; // the adding thread waits for files looked at
     bool mEnding GUARDED_BY(mLock) = false;
     std::vector<std::jthread> mWorkers;
 };

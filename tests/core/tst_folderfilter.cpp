@@ -22,14 +22,17 @@ using core::NamePatterns;
 
 namespace {
 
-// Every file below root that the walk brings through the filter, relative to root.
+// Every file below root that the walk brings through the filter and the filter keeps, relative
+// to root.
 QList<QByteArray> filteredBelow(const QByteArray &root, const FilterRules &rules)
 {
     const FolderFilter filter(rules);
+    const std::unique_ptr<host::FileAccess> access = host::localFiles();
     QList<QByteArray> files;
     core::FolderWalk walk(
         [&](const QByteArray &folder, const QByteArray &name) {
-            files.append(QByteArray(folder + name).mid(root.size() + 1));
+            if (filter.keepsFile(*access, folder, name))
+                files.append(QByteArray(folder + name).mid(root.size() + 1));
         },
         [] { return core::FolderWalk::Go::On; }, &filter);
     walk.walk(root);
@@ -85,9 +88,9 @@ private Q_SLOTS:
     void dotIgnoreActsAsGitignoreOfItsFolder();
     void ignoreFilesOffEntersEverything();
     void askedFromManyThreads();
-    void sniffKeepsTheOrder_data();
-    void sniffKeepsTheOrder();
-    void sniffEndedEarly();
+    void lookKeepsTheOrder_data();
+    void lookKeepsTheOrder();
+    void lookEndedEarly();
     void storedAndRead();
     void defaultsBringEverything();
     void message_data();
@@ -387,17 +390,18 @@ void tst_folderfilter::askedFromManyThreads()
         for (const char *folder : { "a", "b", "c", "d" })
             askers.emplace_back([&, folder] {
                 const QByteArray prefix = root + '/' + folder + '/';
+                const std::unique_ptr<host::FileAccess> access = host::localFiles();
                 for (int i = 0; i < kEach; ++i) {
-                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".o"));
+                    filter.keepsFile(*access, prefix, QByteArray(QByteArray::number(i) + ".o"));
                     filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".tmp"));
-                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".c"));
+                    filter.keepsFile(*access, prefix, QByteArray(QByteArray::number(i) + ".c"));
                 }
             });
     }
     QCOMPARE(filter.filesPassedOver(), 4 * 2 * kEach);
 }
 
-void tst_folderfilter::sniffKeepsTheOrder_data()
+void tst_folderfilter::lookKeepsTheOrder_data()
 {
     QTest::addColumn<int>("workers");
     QTest::addColumn<int>("keepAtMost"); // as the adding takes after each file
@@ -407,7 +411,7 @@ void tst_folderfilter::sniffKeepsTheOrder_data()
     QTest::newRow("many workers, far behind") << 6 << 50;
 }
 
-void tst_folderfilter::sniffKeepsTheOrder()
+void tst_folderfilter::lookKeepsTheOrder()
 {
     QFETCH(int, workers);
     QFETCH(int, keepAtMost);
@@ -427,25 +431,27 @@ void tst_folderfilter::sniffKeepsTheOrder()
 
     host::ScriptedHost scripted;
     host::InstallGuard guard(&scripted);
-    FolderFilter filter(FilterRules {});
+    FilterRules rules;
+    rules.skipBinary = true;
+    const FolderFilter filter(rules);
     QList<QByteArray> taken;
-    const core::BinarySniff::Take take = [&](const QByteArray &from, const QByteArray &name) {
+    const core::FileLook::Take take = [&](const QByteArray &from, const QByteArray &name) {
         QCOMPARE(from, folder);
         taken.append(name);
     };
     {
-        core::BinarySniff sniff(filter, workers);
+        core::FileLook look(filter, workers);
         for (int i = 0; i < kFiles; ++i) {
-            sniff.add(folder, "f" + QByteArray::number(i));
-            while (!sniff.take(take, std::size_t(keepAtMost))) { }
+            look.add(folder, "f" + QByteArray::number(i));
+            while (!look.take(take, std::size_t(keepAtMost))) { }
         }
-        while (!sniff.take(take, 0)) { }
+        while (!look.take(take, 0)) { }
     }
     QCOMPARE(taken, expected);
     QCOMPARE(filter.filesPassedOver(), kFiles / 7 + (kFiles % 7 > 3 ? 1 : 0));
 }
 
-void tst_folderfilter::sniffEndedEarly()
+void tst_folderfilter::lookEndedEarly()
 {
     // Stopped in the middle, as Esc stops an adding: what was not taken is dropped, at once.
     QTemporaryDir dir;
@@ -453,13 +459,15 @@ void tst_folderfilter::sniffEndedEarly()
     QVERIFY(write(folder + "f", "text"));
     host::ScriptedHost scripted;
     host::InstallGuard guard(&scripted);
-    FolderFilter filter(FilterRules {});
+    FilterRules rules;
+    rules.skipBinary = true;
+    const FolderFilter filter(rules);
     int taken = 0;
     {
-        core::BinarySniff sniff(filter, 4);
+        core::FileLook look(filter, 4);
         for (int i = 0; i < 1000; ++i)
-            sniff.add(folder, "f");
-        sniff.take([&](const QByteArray &, const QByteArray &) { ++taken; }, 1000);
+            look.add(folder, "f");
+        look.take([&](const QByteArray &, const QByteArray &) { ++taken; }, 1000);
     }
     QVERIFY(taken <= 1000);
     QCOMPARE(filter.filesPassedOver(), 0);

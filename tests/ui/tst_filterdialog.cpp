@@ -591,7 +591,7 @@ void tst_filterdialog::droppedFolderThroughFilter_data()
     binary.skipBinary = true;
     binary.include = u"*.c"_s;
     binary.neverEnter = u".git"_s;
-    QTest::newRow("files that look binary, read on the sniff's threads")
+    QTest::newRow("files that look binary, read on threads of their own")
         << binary << QList<QByteArray> { ".hidden.c",     "a.c",         "a_test.c",
                                          "build/out.c",   "repo/keep.c", "repo/gen/g.c",
                                          "repo/logs/l.c", "src/m.c",     "src/u16.c" }

@@ -158,8 +158,8 @@ private:
     // Made before connectHandlers: a search's keyword is remembered before the click runs it.
     void createConveniences();
     void copyPaths(const QListWidget *list) const;
-    // The look at the files of an adding, when the folder filter passes over binary ones.
-    std::unique_ptr<core::BinarySniff> sniffFor(core::FolderFilter &filter) const;
+    // The look at the files of an adding, when the folder filter asks what they hold.
+    std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
     void btnSearch_Starting();
 
     // What the checks and the run report, told to the routines below.

@@ -68,10 +68,10 @@ QString missingMessage(const QList<QByteArray> &paths)
         % shown.join(u'\n');
 }
 
-// How many files the sniff of an adding may hold before the walk waits for it.
-constexpr std::size_t kSniffAhead = 4096;
-// Its threads at most: it reads only the first bytes of each file.
-constexpr int kSniffWorkers = 8;
+// How many files the look at the files of an adding may hold before the walk waits for it.
+constexpr std::size_t kLookAhead = 4096;
+// Its threads at most: it reads only the first bytes of each file, and their ignore rules.
+constexpr int kLookWorkers = 8;
 
 } // namespace
 
@@ -88,17 +88,17 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
         }
         return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
     };
-    core::FolderFilter filter(mFolderFilter);
-    const std::unique_ptr<core::BinarySniff> sniff = sniffFor(filter);
-    const core::BinarySniff::Take add
+    const core::FolderFilter filter(mFolderFilter);
+    const std::unique_ptr<core::FileLook> look = lookFor(filter);
+    const core::FileLook::Take add
         = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
     core::FolderWalk walk(
         [&](const QByteArray &folder, const QByteArray &name) {
-            if (!sniff)
+            if (!look)
                 return add(folder, name);
             // Esc leaves the rest to the walk, which stops at its next question.
-            sniff->add(folder, name);
-            while (!sniff->take(add, kSniffAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+            look->add(folder, name);
+            while (!look->take(add, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
         },
         keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
     QList<QByteArray> missing;
@@ -119,7 +119,7 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
                 missing.append(given);
             }
         }
-        while (sniff && !sniff->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) { }
+        while (look && !look->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) { }
     });
 
     if (!missing.isEmpty())
@@ -130,12 +130,12 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
     ShowFilterCount(filter);
 }
 
-std::unique_ptr<core::BinarySniff> frmMain::sniffFor(core::FolderFilter &filter) const
+std::unique_ptr<core::FileLook> frmMain::lookFor(const core::FolderFilter &filter) const
 {
-    // The files are read on threads of their own: a large tree would hold the window.
-    if (!filter.rules().skipBinary)
+    // On threads of their own: for a large tree they would hold the window.
+    if (!filter.looksAtFiles())
         return nullptr;
-    return std::make_unique<core::BinarySniff>(filter, std::min(mWorkers, kSniffWorkers));
+    return std::make_unique<core::FileLook>(filter, std::min(mWorkers, kLookWorkers));
 }
 
 void frmMain::ShowFilterCount(const core::FolderFilter &filter)
