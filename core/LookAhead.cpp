@@ -17,51 +17,81 @@ PieceSizes workerSizes(PieceSizes sizes)
     return sizes;
 }
 
+// A Binary read hands on what it has read every so many pieces, so that the run can show them
+// as they come without being woken for each.
+constexpr int kPiecesHandedOn = 16;
+// The run is woken for the file it waits for once the next this many are done too.
+constexpr std::size_t kReadyAhead = 32;
+// A worker claims up to this many files at once while there is room ahead, and the run takes
+// up to this many done ones: the lock is taken once for many small files.
+constexpr std::size_t kClaimAtOnce = 16;
+constexpr std::size_t kTakeAtOnce = 64;
+
+} // namespace
+
 // What a worker's check tells goes into its job's story, to be told again at the file's turn.
 // The worker asks no one: at an end-of-file mark it reads on by the Binary method only when
-// that is the read method, and it never stops a Binary read of its own accord.
-class WorkerSink final : public CheckSink
+// that is the read method, and it never stops a Binary read of its own accord. The story is
+// handed on when the check is done, and every few pieces of a Binary read.
+class LookAhead::Sink final : public CheckSink
 {
 public:
-    WorkerSink(Job &job, const Keyword &keyword, const std::atomic<bool> &stopped,
-               std::uint64_t events)
-        : mJob(job)
+    Sink(LookAhead &ahead, const Claim &claim, const Keyword &keyword)
+        : mAhead(ahead)
+        , mClaim(claim)
         , mKeyword(keyword)
-        , mStopped(stopped)
-        , mEvents(events)
     { }
 
     Go tell(const Step &step, const QByteArray &) override
     {
-        mJob.change([&](Job::State &state) { state.story.add(step); });
+        mStory.add(step);
         if (step.kind == Step::Kind::AskBinary)
-            return mJob.method == ReadMethod::Binary ? Go::On : Go::Skip;
+            return mClaim.job->method == ReadMethod::Binary ? Go::On : Go::Skip;
         if (step.kind == Step::Kind::NextPiece && abandoned())
             return Go::Stop;
+        if (step.kind == Step::Kind::Pause && ++mPauses % kPiecesHandedOn == 0) {
+            handOn(false);
+            if (!mShowing)
+                mShowing = mAhead.showing(mClaim);
+        }
         return Go::On;
     }
     const Keyword &keyword() const override { return mKeyword; }
     void opened(const std::optional<host::FileIdentity> &identity) override
     {
-        mJob.change([&](Job::State &state) {
-            state.identityKnown = true;
-            state.identity = identity;
-            state.events = mEvents;
-        });
+        mIdentity = identity;
     }
     bool abandoned() const override
     {
-        return mJob.cancelled() || mStopped.load(std::memory_order_relaxed);
+        return mClaim.job->cancelled() || mAhead.mStopped.load(std::memory_order_relaxed);
+    }
+
+    // The story so far, or all of it once the check is done, measuring length.
+    void handOn(bool done, std::int64_t length = -1)
+    {
+        if (done)
+            mStory.finish();
+        const bool stopped = done && abandoned();
+        mClaim.job->change([&](Job::State &state) {
+            mStory.bringUp(state.story);
+            state.identityKnown = true;
+            state.identity = mIdentity;
+            state.events = mClaim.events;
+            state.done = done;
+            state.abandoned = stopped;
+            state.length = length;
+        });
     }
 
 private:
-    Job &mJob;
+    LookAhead &mAhead;
+    const Claim &mClaim;
     const Keyword &mKeyword;
-    const std::atomic<bool> &mStopped;
-    const std::uint64_t mEvents;
+    Story mStory;
+    std::optional<host::FileIdentity> mIdentity;
+    int mPauses = 0;
+    bool mShowing = false;
 };
-
-} // namespace
 
 Job::State Job::state()
 {
@@ -72,7 +102,9 @@ Job::State Job::state()
 Job::State Job::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline)
 {
     const common::MutexLock lock(mLock);
+    mRunWaits = true;
     while (mState.changes == seen && mChanged.waitUntil(mLock, deadline)) { }
+    mRunWaits = false;
     return mState;
 }
 
@@ -99,6 +131,7 @@ LookAhead::LookAhead(std::vector<std::unique_ptr<host::FileAccess>> files, Piece
                      Limits limits)
     : mSizes(workerSizes(sizes))
     , mLimits(limits)
+    , mWorkerCount(std::max<std::size_t>(files.size(), 1))
 {
     {
         const common::MutexLock lock(mLock);
@@ -124,6 +157,7 @@ LookAhead::~LookAhead()
 void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
 {
     auto batch = std::make_shared<const Batch>(Batch { std::move(paths), keyword, method });
+    mTaken.clear();
     std::vector<Ahead> passed(mLimits.files);
     {
         const common::MutexLock lock(mLock);
@@ -135,6 +169,7 @@ void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, Rea
         ++mBatchSerial;
         mNext = 0;
         mVisited = 0;
+        mConfirmNext = 0;
         mBytesAhead = 0;
     }
     mWork.notifyAll();
@@ -148,11 +183,32 @@ LookAhead::Ahead *LookAhead::ahead(std::size_t index)
     return &mAhead[index % mLimits.files];
 }
 
+const LookAhead::Ahead *LookAhead::ahead(std::size_t index) const
+{
+    if (index < mVisited || index >= mNext)
+        return nullptr;
+    return &mAhead[index % mLimits.files];
+}
+
+bool LookAhead::ready(std::size_t index) const
+{
+    const Ahead *at = ahead(index);
+    if (!at || !(at->done || at->showing))
+        return false;
+    const std::size_t last = std::min(index + kReadyAhead, mNext);
+    for (std::size_t next = index + 1; next < last; ++next)
+        if (const Ahead &later = mAhead[next % mLimits.files]; !later.done && !later.showing)
+            return false;
+    return true;
+}
+
 std::shared_ptr<Job> LookAhead::take(std::size_t index,
                                      std::chrono::steady_clock::time_point deadline)
 {
+    if (index >= mTakenFrom && index - mTakenFrom < mTaken.size())
+        return mTaken[index - mTakenFrom];
+    mTaken.clear();
     std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
-    std::shared_ptr<Job> job;
     bool wake = false;
     {
         const common::MutexLock lock(mLock);
@@ -169,23 +225,33 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
             passed.push_back(std::move(gone.job));
             gone = {};
         }
+        mConfirmNext = std::max(mConfirmNext, mVisited + 1);
         // Workers that wait at the limits are woken once an eighth of the room is free again,
         // not for every file the run takes; at once when the run waits for the file itself.
         const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 8
             && mBytesAhead <= mLimits.bytes - mLimits.bytes / 8;
         wake = (room || mNext <= index) && claimable();
-        if (wake)
-            mWork.notifyAll();
-        while (mNext <= index) {
+        while (!ready(index)) {
+            if (std::exchange(wake, false))
+                mWork.notifyAll();
             mRunWaits = true;
-            if (!mClaimed.waitUntil(mLock, deadline))
+            const bool early = mReady.waitUntil(mLock, deadline);
+            mRunWaits = false;
+            if (!early)
                 break;
         }
-        mRunWaits = false;
-        if (Ahead *found = ahead(index))
-            job = found->job;
+        if (const Ahead *at = ahead(index); at && (at->done || at->showing)) {
+            mTakenFrom = index;
+            mTaken.push_back(at->job);
+            for (std::size_t next = index + 1;
+                 next < mNext && mTaken.size() < kTakeAtOnce && mAhead[next % mLimits.files].done;
+                 ++next)
+                mTaken.push_back(mAhead[next % mLimits.files].job);
+        }
     }
-    return job;
+    if (wake)
+        mWork.notifyAll();
+    return mTaken.empty() ? nullptr : mTaken.front();
 }
 
 void LookAhead::stop()
@@ -200,6 +266,7 @@ void LookAhead::setEvents(std::uint64_t events)
         if (events == mEvents)
             return;
         mEvents = events;
+        mConfirmNext = mVisited + 1;
     }
     mWork.notifyAll();
 }
@@ -212,56 +279,100 @@ bool LookAhead::claimable() const
     return mNext <= mVisited || (mNext - mVisited < mLimits.files && mBytesAhead < mLimits.bytes);
 }
 
-std::optional<std::size_t> LookAhead::suspect() const
+std::optional<std::size_t> LookAhead::suspect()
 {
     if (mStopped)
         return std::nullopt;
-    for (std::size_t index = mVisited + 1; index < mNext; ++index) {
-        const Ahead &entry = mAhead[index % mLimits.files];
+    for (; mConfirmNext < mNext; ++mConfirmNext) {
+        const Ahead &entry = mAhead[mConfirmNext % mLimits.files];
         if (entry.done && !entry.confirming && entry.seen != mEvents)
-            return index;
+            return mConfirmNext++;
     }
     return std::nullopt;
+}
+
+bool LookAhead::settle(const Claim &claim, std::int64_t bytes, bool done)
+{
+    if (claim.serial != mBatchSerial)
+        return false;
+    Ahead *entry = ahead(claim.index);
+    if (!entry || entry->job != claim.job)
+        return false;
+    if (done) {
+        entry->done = true;
+        entry->seen = claim.events;
+        // Counted against the limit until the run passes it.
+        entry->bytes = std::max<std::int64_t>(bytes, 0);
+        mBytesAhead += entry->bytes;
+    } else {
+        entry->showing = true;
+    }
+    return mRunWaits && ready(mVisited);
+}
+
+bool LookAhead::showing(const Claim &claim)
+{
+    bool wake;
+    {
+        const common::MutexLock lock(mLock);
+        wake = settle(claim, 0, false);
+    }
+    if (wake)
+        mReady.notifyAll();
+    return true;
 }
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
     FileCheck check(std::move(files), mSizes);
     std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
+    std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
+    std::vector<Claim> claims; // the files claimed at once, checked in order
     for (;;) {
+        while (spares.size() < kClaimAtOnce)
+            spares.push_back(std::make_shared<Job>());
         std::shared_ptr<const Batch> batch;
-        std::uint64_t serial = 0;
-        std::size_t index = 0;
-        std::shared_ptr<Job> job;
-        bool confirming = false;
-        std::uint64_t events = 0;
+        std::optional<Claim> confirming;
+        bool wakeRun = false;
         {
             const common::MutexLock lock(mLock);
+            for (const Claim &finished : std::exchange(claims, {}))
+                wakeRun = settle(finished, finished.length, true) || wakeRun;
             for (;;) {
                 if (mQuit)
                     return;
-                if (claimable()) {
-                    index = mNext++;
-                    job = std::make_shared<Job>(mBatch->paths[index], mBatch->method);
-                    mAhead[index % mLimits.files] = { job };
-                    if (mRunWaits && index == mVisited)
-                        mClaimed.notifyAll();
-                    break;
-                }
+                // A look at the files made suspect comes first: the run would do it otherwise.
                 if (const std::optional<std::size_t> suspected = suspect()) {
-                    index = *suspected;
-                    Ahead &entry = mAhead[index % mLimits.files];
+                    Ahead &entry = mAhead[*suspected % mLimits.files];
                     entry.confirming = true;
-                    job = entry.job;
-                    confirming = true;
+                    confirming = Claim { *suspected, mBatchSerial, entry.job, mEvents };
                     break;
                 }
+                if (claimable()) {
+                    // Many at once while there is room, so that workers seldom meet at the lock.
+                    const std::size_t room
+                        = mLimits.files - std::min(mLimits.files, mNext - mVisited);
+                    const std::size_t count
+                        = std::clamp<std::size_t>(room / (2 * mWorkerCount), 1, kClaimAtOnce);
+                    while (claims.size() < count && claimable()) {
+                        Claim claim { mNext++, mBatchSerial, std::move(spares.back()), mEvents };
+                        spares.pop_back();
+                        claim.job->path = mBatch->paths[claim.index];
+                        claim.job->method = mBatch->method;
+                        mAhead[claim.index % mLimits.files] = { claim.job };
+                        claims.push_back(std::move(claim));
+                    }
+                    break;
+                }
+                if (std::exchange(wakeRun, false))
+                    mReady.notifyAll();
                 mWork.wait(mLock);
             }
             batch = mBatch;
-            serial = mBatchSerial;
-            events = mEvents;
         }
+        if (wakeRun)
+            mReady.notifyAll();
+        const std::uint64_t events = confirming ? confirming->events : claims.front().events;
         // A folder kept open across the window's events may no longer be the one at its path.
         if (events != foldersOpenedAfter) {
             check.files().forgetFolders();
@@ -270,36 +381,26 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 
         if (confirming) {
             // The file as it stands now is the one the worker checked: the run need not look.
-            if (check.files().identity(job->path) == job->identity())
-                job->confirm(events);
+            const Job &job = *confirming->job;
+            if (check.files().identity(confirming->job->path) == confirming->job->identity())
+                confirming->job->confirm(confirming->events);
             const common::MutexLock lock(mLock);
-            if (Ahead *entry = ahead(index); entry && entry->job == job) {
+            if (Ahead *entry = ahead(confirming->index); entry && entry->job.get() == &job) {
                 entry->confirming = false;
-                entry->seen = events;
+                entry->seen = confirming->events;
             }
             continue;
         }
 
-        WorkerSink sink(*job, batch->keyword, mStopped, events);
-        // Asked at a mark, the worker's sink answers by the read method it checks by.
-        check.searchText(job->path, batch->keyword, ReadMethod::Ask, sink);
-        const std::int64_t length = check.lastLength();
-        job->change([&](Job::State &state) {
-            state.story.finish();
-            state.identityKnown = true;
-            state.done = true;
-            state.abandoned = sink.abandoned();
-            state.length = length;
-        });
-        // Counted against the limit until the run passes it.
-        const common::MutexLock lock(mLock);
-        if (serial != mBatchSerial)
-            continue;
-        if (Ahead *entry = ahead(index); entry && entry->job == job) {
-            entry->bytes = std::max<std::int64_t>(length, 0);
-            entry->done = true;
-            entry->seen = events;
-            mBytesAhead += entry->bytes;
+        for (Claim &claim : claims) {
+            Sink sink(*this, claim, batch->keyword);
+            // Asked at a mark, the worker's sink answers by the read method it checks by. A
+            // check no longer wanted is not begun.
+            if (!sink.abandoned()) {
+                check.searchText(claim.job->path, batch->keyword, ReadMethod::Ask, sink);
+                claim.length = check.lastLength();
+            }
+            sink.handOn(true, claim.length);
         }
     }
 }

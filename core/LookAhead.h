@@ -17,8 +17,8 @@
 
 namespace core {
 
-// The check of one file by a worker, while it runs and once it is done. The worker writes it;
-// the run reads it at the file's turn.
+// The check of one file by a worker, while it runs and once it is done. The worker writes it
+// and hands it on now and then; the run reads what was handed on.
 class Job
 {
 public:
@@ -36,23 +36,23 @@ public:
         std::uint64_t changes = 0; // grows with every change of the above
     };
 
-    Job(QByteArray path, ReadMethod method)
-        : path(std::move(path))
-        , method(method)
-    { }
+    // Both set by the worker before it puts the job where the run finds it, under the
+    // look-ahead's lock; then left alone.
+    QByteArray path;
+    ReadMethod method = ReadMethod::Ascii; // the read method the worker checks by
 
-    const QByteArray path;
-    const ReadMethod method; // the read method the worker checks by
-
-    // The worker's side.
+    // The worker's side: changes the state and wakes the run if it waits for this job.
     template<typename Change> void change(Change &&change) EXCLUDES(mLock)
     {
+        bool waits;
         {
             const common::MutexLock lock(mLock);
             change(mState);
             ++mState.changes;
+            waits = mRunWaits;
         }
-        mChanged.notifyAll();
+        if (waits)
+            mChanged.notifyAll();
     }
 
     // The run's side: the state as it is now, or once it differs from what the caller saw last
@@ -75,6 +75,7 @@ private:
     common::Mutex mLock;
     common::CondVar mChanged;
     State mState GUARDED_BY(mLock);
+    bool mRunWaits GUARDED_BY(mLock) = false;
     std::atomic<bool> mCancelled { false };
 };
 
@@ -101,12 +102,13 @@ public:
     // Checks these files for keyword from the first on, instead of whatever was under way.
     void start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
         EXCLUDES(mLock);
-    // The check of file index of the last start, waiting for a worker to take it up until
-    // deadline (none then). The run is past the files before it: they are let go.
+    // The check of file index of the last start once it is done, or has pieces to show; none
+    // when it has neither by deadline. The run is past the files before it: they are let go.
+    // Called by the run alone, for one file after the other.
     std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::time_point deadline)
         EXCLUDES(mLock);
     // No worker reads on.
-    void stop() EXCLUDES(mLock);
+    void stop();
     // The window has handled events this many times since the run began.
     void setEvents(std::uint64_t events) EXCLUDES(mLock);
 
@@ -124,24 +126,48 @@ private:
         std::shared_ptr<Job> job;
         std::int64_t bytes = 0; // what it counts against the limit, once done
         bool done = false;
+        bool showing = false; // a Binary read that has pieces to show before it is done
         std::uint64_t seen = 0; // the events after which its file was last seen as checked
         bool confirming = false; // a worker looks at its file again
     };
+    // A worker's job, on its way.
+    struct Claim
+    {
+        std::size_t index = 0;
+        std::uint64_t serial = 0; // of the batch
+        std::shared_ptr<Job> job;
+        std::uint64_t events = 0; // handled when it was claimed
+        std::int64_t length = -1; // once checked
+    };
+    class Sink;
 
     void work(std::unique_ptr<host::FileAccess> files) EXCLUDES(mLock);
     // The next file of the batch for a worker, when the limits let it have one.
     bool claimable() const REQUIRES(mLock);
     // A job ahead that the window's events made suspect, for a worker to look at its file
     // again so that the run need not; none when there is none.
-    std::optional<std::size_t> suspect() const REQUIRES(mLock);
+    std::optional<std::size_t> suspect() REQUIRES(mLock);
     Ahead *ahead(std::size_t index) REQUIRES(mLock);
+    const Ahead *ahead(std::size_t index) const REQUIRES(mLock);
+    // The job's check is done, or has pieces to show. Whether the run is to be woken.
+    bool settle(const Claim &claim, std::int64_t bytes, bool done) REQUIRES(mLock);
+    bool showing(const Claim &claim) EXCLUDES(mLock);
+    // Whether the run, at file index, may go on: its job is done and so are the next few
+    // claimed, or it has pieces to show. The run is woken once for many small files, not for
+    // each.
+    bool ready(std::size_t index) const REQUIRES(mLock);
 
     const PieceSizes mSizes;
     const Limits mLimits;
+    const std::size_t mWorkerCount;
+    // The run's own: the jobs it took done after the one it is at, so that it takes the lock
+    // once for many small files.
+    std::vector<std::shared_ptr<Job>> mTaken;
+    std::size_t mTakenFrom = 0; // the index of mTaken's first
 
     common::Mutex mLock;
-    common::CondVar mWork; // the workers wait here for files to claim
-    common::CondVar mClaimed; // the run waits here for the file it is at to be taken up
+    common::CondVar mWork; // the workers wait here for files to claim or to look at again
+    common::CondVar mReady; // the run waits here for the file it is at
     std::shared_ptr<const Batch> mBatch GUARDED_BY(mLock);
     std::uint64_t mBatchSerial GUARDED_BY(mLock) = 0; // one more with every start
     std::size_t mNext GUARDED_BY(mLock) = 0; // the next file of the batch to claim
@@ -150,6 +176,7 @@ private:
     std::vector<Ahead> mAhead GUARDED_BY(mLock);
     std::int64_t mBytesAhead GUARDED_BY(mLock) = 0; // of the jobs done and not yet passed
     std::uint64_t mEvents GUARDED_BY(mLock) = 0;
+    std::size_t mConfirmNext GUARDED_BY(mLock) = 0; // where the workers look again from
     bool mRunWaits GUARDED_BY(mLock) = false;
     bool mQuit GUARDED_BY(mLock) = false;
     // Set by the run, read by the workers' checks between pieces: stop reading.

@@ -167,12 +167,6 @@ Go SearchRun::check(int index, const QByteArray &path)
     }
     std::optional<Job::State> settled = job->settled();
     Job::State state = settled ? std::move(*settled) : job->state();
-    while (!state.identityKnown && !state.done) {
-        if (const Go go = waitFor(*job, state, path, false); go != Go::On) {
-            job->cancel(); // the file during which the run stopped
-            return go;
-        }
-    }
     // A file that the user may have changed since the worker opened it is looked at again; one
     // that changed is read again, as it is now.
     const bool suspect = state.events != mSink.eventsHandled();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/Story.h"
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -30,6 +32,16 @@ void Story::add(const Step &step)
 void Story::finish()
 {
     flushOpen();
+}
+
+void Story::bringUp(Story &copy) const
+{
+    // Only the last entry can have changed since: a run of pieces grows at the end.
+    const std::size_t same = std::min(copy.mEntries.size(), mEntries.size());
+    copy.mEntries.resize(same > 0 ? same - 1 : 0);
+    copy.mEntries.insert(copy.mEntries.end(),
+                         mEntries.begin() + std::ptrdiff_t(copy.mEntries.size()), mEntries.end());
+    copy.mOpen.clear();
 }
 
 void Story::flushOpen()

@@ -47,6 +47,9 @@ public:
     void add(const Step &step);
     // Puts in what add() holds back of a piece not yet whole; the story is complete.
     void finish();
+    // Makes copy, an earlier copy of this story, the same as it: what was added since is
+    // copied, not the whole story again.
+    void bringUp(Story &copy) const;
 
     // Reads the steps in order, while more may be added.
     class Reader
