@@ -87,7 +87,7 @@ Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMet
         return Go::On;
     }
     const std::int64_t length = file->lengthAtOpen();
-    if (length == 0)
+    if (length == 0 || sink.inParts(length))
         return Go::On;
     sink.tell({ Kind::Busy, 1 }, path);
 
@@ -126,10 +126,12 @@ Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMet
     return Go::On;
 }
 
-Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink, std::int64_t from)
+Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink,
+                           std::optional<std::int64_t> resumeAt)
 {
     using Kind = Step::Kind;
-    if (from == 0) {
+    const std::int64_t from = resumeAt.value_or(0);
+    if (!resumeAt) {
         sink.tell({ Kind::BinaryStarting }, path);
         sink.tell({ Kind::Busy, 1 }, path);
     }
@@ -275,6 +277,66 @@ std::span<char> FileCheck::buffer(std::int64_t size)
         mBufferSize = std::size_t(size);
     }
     return std::span<char>(mBuffer.get(), std::size_t(size));
+}
+
+FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileIdentity &expected,
+                                      std::int64_t from, std::int64_t to, const Keyword &keyword,
+                                      bool binary, const std::function<bool()> &abandoned)
+{
+    Part part;
+    host::FileProblem problem;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    // Gone, or replaced by another, since the file was first opened.
+    if (!file) {
+        part.changed = true;
+        return part;
+    }
+    const host::FileIdentity found = file->identityAtOpen();
+    if (found.device != expected.device || found.inode != expected.inode) {
+        part.changed = true;
+        return part;
+    }
+    // A match ends in the part when it begins at most this many bytes before it: four bytes
+    // for each character of the keyword, the most that one can take.
+    const std::int64_t reach = 4 * std::int64_t(keyword.text.size());
+    std::int64_t at = std::max<std::int64_t>(from - reach, 0);
+    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::FeedOptions options
+        = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
+    if (from > 0)
+        options.encoding = textmatch::Encoding::Bytes;
+    textmatch::TextFeed feed(matcher, options);
+    const std::span<char> block = buffer(mSizes.read);
+    bool first = from > 0;
+    while (at < to) {
+        if (abandoned())
+            return part;
+        const host::ReadResult got = file->readAt(
+            at, block.data(), std::min<std::int64_t>(std::int64_t(block.size()), to - at));
+        if (got.problem != host::FileProblem::None) {
+            part.problem = got.problem;
+            return part;
+        }
+        if (got.bytes == 0) {
+            part.changed = true; // cut short
+            return part;
+        }
+        // Bytes read from the middle of a file are matched from where a character begins.
+        const std::size_t skip
+            = first ? textmatch::unitStart(block.data(), std::size_t(got.bytes)) : 0;
+        first = false;
+        feed.feed(block.data() + skip, std::size_t(got.bytes) - skip);
+        at += got.bytes;
+        // The text of a file with an end-of-file mark is never matched: nothing more to read.
+        if (feed.eofMark())
+            break;
+    }
+    feed.finish();
+    part.found = feed.found();
+    part.eofMark = feed.eofMark();
+    part.utf16 = feed.encoding() == textmatch::Encoding::Utf16LE
+        || feed.encoding() == textmatch::Encoding::Utf16BE;
+    return part;
 }
 
 QString problemMessage(const QString &path, host::FileProblem problem)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +67,9 @@ public:
     // at its next piece without a word.
     virtual void opened(const std::optional<host::FileIdentity> &) { }
     virtual bool abandoned() const { return false; }
+    // Whether a file this long is read in parts by several workers at once instead; the check
+    // then ends at once, having told nothing.
+    virtual bool inParts(std::int64_t) { return false; }
 };
 
 // The checks of one file at a time, by one thread. Keeps its matcher and buffer from file to
@@ -85,14 +89,32 @@ public:
     Go searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
                   CheckSink &sink);
     // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword;
-    // answers as searchText. From a position above 0, the read goes on from there as if it had
-    // shown the pieces before: they are read again without a pause.
-    Go searchBinary(const QByteArray &path, CheckSink &sink, std::int64_t from = 0);
+    // answers as searchText. Resumed at a position, the read goes on from there as if it had
+    // begun and shown the pieces before: they are read again without a pause.
+    Go searchBinary(const QByteArray &path, CheckSink &sink,
+                    std::optional<std::int64_t> resumeAt = std::nullopt);
     // The end of a Binary read that has read end bytes and found the keyword it began with, or
     // not: the match is the keyword's in force now, so a keyword changed meanwhile has those
     // bytes searched again for it.
     Go endBinary(const QByteArray &path, std::int64_t end, const Keyword &readFor, bool found,
                  CheckSink &sink);
+
+    // What a part of a file read alone says of the whole.
+    struct Part
+    {
+        bool found = false; // the keyword, in a match that ends in the part
+        bool eofMark = false; // an end-of-file mark in the part
+        bool changed = false; // the file is not the one expected, or ended before the part did
+        bool utf16 = false; // the first part: the file begins with a UTF-16 byte-order mark
+        host::FileProblem problem = host::FileProblem::None;
+    };
+    // Reads bytes [from, to) of the file at path, and as much before them as a match that ends
+    // in them can take, for the keyword: as the text check reads a file (watching for the
+    // end-of-file mark) or as the Binary read does (NULs taken as spaces). For a file too large
+    // for one worker, checked by several at once.
+    Part searchPart(const QByteArray &path, const host::FileIdentity &expected, std::int64_t from,
+                    std::int64_t to, const Keyword &keyword, bool binary,
+                    const std::function<bool()> &abandoned);
 
     // The length the last check found its file to have, -1 for none: the caller need not ask
     // the file system again.

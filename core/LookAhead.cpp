@@ -26,6 +26,9 @@ constexpr std::size_t kReadyAhead = 32;
 // up to this many done ones: the lock is taken once for many small files.
 constexpr std::size_t kClaimAtOnce = 16;
 constexpr std::size_t kTakeAtOnce = 64;
+// A file this long or longer is read in parts of the second size by every worker free.
+constexpr std::int64_t kInPartsFrom = std::int64_t(16) << 20;
+constexpr std::int64_t kPartSize = std::int64_t(4) << 20;
 
 } // namespace
 
@@ -65,6 +68,20 @@ public:
     {
         return mClaim.job->cancelled() || mAhead.mStopped.load(std::memory_order_relaxed);
     }
+    bool inParts(std::int64_t length) override
+    {
+        if (mWhole || length < kInPartsFrom)
+            return false;
+        mPartsOf = length;
+        return true;
+    }
+    // The length of the file the check left to be read in parts; from now on none is.
+    std::optional<std::int64_t> takeParts()
+    {
+        mWhole = true;
+        return std::exchange(mPartsOf, std::nullopt);
+    }
+    const std::optional<host::FileIdentity> &identity() const { return mIdentity; }
 
     // The story so far, or all of it once the check is done, measuring length.
     void handOn(bool done, std::int64_t length = -1)
@@ -91,6 +108,8 @@ private:
     std::optional<host::FileIdentity> mIdentity;
     int mPauses = 0;
     bool mShowing = false;
+    bool mWhole = false; // read whole by this worker, not in parts
+    std::optional<std::int64_t> mPartsOf;
 };
 
 Job::State Job::state()
@@ -120,6 +139,54 @@ std::optional<host::FileIdentity> Job::identity()
 {
     const common::MutexLock lock(mLock);
     return mState.identity;
+}
+
+void Job::beginParts(std::int64_t length, std::int64_t size, const Keyword &keyword,
+                     const host::FileIdentity &identity, bool binary)
+{
+    const common::MutexLock lock(mLock);
+    mParts = {};
+    mParts.given = { 0, 0, 0, keyword, identity, binary };
+    mParts.size = size;
+    mParts.length = length;
+    mParts.found.assign(std::size_t((length + size - 1) / size), std::nullopt);
+}
+
+std::optional<Job::Part> Job::nextPart()
+{
+    const common::MutexLock lock(mLock);
+    if (cancelled() || mParts.enough || mParts.next >= mParts.found.size())
+        return std::nullopt;
+    Part part = mParts.given;
+    part.index = mParts.next++;
+    part.from = std::int64_t(part.index) * mParts.size;
+    part.to = std::min(part.from + mParts.size, mParts.length);
+    return part;
+}
+
+void Job::partRead(const Part &part, const FileCheck::Part &found)
+{
+    {
+        const common::MutexLock lock(mLock);
+        mParts.found[part.index] = found;
+        ++mParts.read;
+        // The text check reads no further than an end-of-file mark.
+        if (!part.binary && found.eofMark)
+            mParts.enough = true;
+    }
+    mPartRead.notifyAll();
+}
+
+Job::PartsRead Job::waitForParts(std::size_t seen, bool wait)
+{
+    const common::MutexLock lock(mLock);
+    for (;;) {
+        const bool handedOut = cancelled() || mParts.enough || mParts.next == mParts.found.size();
+        const bool all = handedOut && mParts.read == mParts.next;
+        if (all || !wait || mParts.read > seen)
+            return { mParts.found, mParts.read, all };
+        mPartRead.wait(mLock);
+    }
 }
 
 void Job::confirm(std::uint64_t events)
@@ -324,6 +391,9 @@ bool LookAhead::showing(const Claim &claim)
 
 void LookAhead::work(std::unique_ptr<host::FileAccess> files)
 {
+    // Folders the file access measured the list in are let go in the table they were opened in.
+    files->forgetFolders();
+    host::ownFileTable();
     FileCheck check(std::move(files), mSizes);
     std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
     std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
@@ -333,6 +403,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             spares.push_back(std::make_shared<Job>());
         std::shared_ptr<const Batch> batch;
         std::optional<Claim> confirming;
+        std::shared_ptr<Job> helping; // with the parts of a long file
         bool wakeRun = false;
         {
             const common::MutexLock lock(mLock);
@@ -346,6 +417,12 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                     Ahead &entry = mAhead[*suspected % mLimits.files];
                     entry.confirming = true;
                     confirming = Claim { *suspected, mBatchSerial, entry.job, mEvents };
+                    break;
+                }
+                // Then the parts of a long file, which the run will wait for before the files
+                // after it.
+                if (!mInParts.empty()) {
+                    helping = mInParts.front();
                     break;
                 }
                 if (claimable()) {
@@ -372,6 +449,15 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
         }
         if (wakeRun)
             mReady.notifyAll();
+        if (helping) {
+            if (const std::optional<Job::Part> part = helping->nextPart()) {
+                readPart(*helping, *part, check);
+            } else {
+                const common::MutexLock lock(mLock);
+                std::erase(mInParts, helping);
+            }
+            continue;
+        }
         const std::uint64_t events = confirming ? confirming->events : claims.front().events;
         // A folder kept open across the window's events may no longer be the one at its path.
         if (events != foldersOpenedAfter) {
@@ -399,10 +485,149 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             if (!sink.abandoned()) {
                 check.searchText(claim.job->path, batch->keyword, ReadMethod::Ask, sink);
                 claim.length = check.lastLength();
+                if (sink.takeParts())
+                    checkInParts(claim, sink, check);
             }
             sink.handOn(true, claim.length);
         }
     }
+}
+
+void LookAhead::readPart(Job &job, const Job::Part &part, FileCheck &check)
+{
+    const FileCheck::Part found = check.searchPart(
+        job.path, part.identity, part.from, part.to, part.keyword, part.binary,
+        [&] { return job.cancelled() || mStopped.load(std::memory_order_relaxed); });
+    job.partRead(part, found);
+}
+
+Job::PartsRead LookAhead::readParts(const Claim &claim, Sink *pieces, FileCheck &check)
+{
+    Job &job = *claim.job;
+    {
+        const common::MutexLock lock(mLock);
+        mInParts.push_back(claim.job);
+    }
+    mWork.notifyAll();
+
+    // The Binary read's pieces, told as far as the parts from the first on are read: piece
+    // after piece of its own size, each beginning the keyword's length before the last ended.
+    const std::int64_t length = claim.length;
+    std::int64_t position = 0;
+    const auto tellPieces = [&](std::int64_t readTo) {
+        if (!pieces)
+            return;
+        const std::int64_t k
+            = std::min<std::int64_t>(pieces->keyword().text.size(), mSizes.binary / 2);
+        while (position + mSizes.binary < length) {
+            const std::int64_t end = std::max<std::int64_t>(position - k, 0) + mSizes.binary;
+            if (end > readTo || pieces->tell({ Step::Kind::NextPiece }, job.path) != Go::On)
+                return;
+            position = end;
+            pieces->tell({ Step::Kind::Piece, position, length }, job.path);
+            pieces->tell({ Step::Kind::Pause }, job.path);
+        }
+    };
+
+    Job::PartsRead read;
+    for (;;) {
+        // The worker reads parts while any are left, then waits for the others' to be read.
+        const std::optional<Job::Part> part = job.nextPart();
+        if (part)
+            readPart(job, *part, check);
+        read = job.waitForParts(read.read, !part);
+        // Only parts read whole, as the file was, count.
+        std::size_t first = 0;
+        while (first < read.found.size() && read.found[first] && !read.found[first]->changed
+               && read.found[first]->problem == host::FileProblem::None)
+            ++first;
+        tellPieces(std::min(length, std::int64_t(first) * kPartSize));
+        if (read.all)
+            break;
+    }
+    {
+        const common::MutexLock lock(mLock);
+        std::erase(mInParts, claim.job);
+    }
+    return read;
+}
+
+void LookAhead::checkInParts(const Claim &claim, Sink &sink, FileCheck &check)
+{
+    using Kind = Step::Kind;
+    Job &job = *claim.job;
+    const QByteArray &path = job.path;
+    const Keyword &keyword = sink.keyword();
+    // The file's parts were read of one file, the one opened first, as it was then.
+    const auto changed = [&](const Job::PartsRead &read) {
+        for (const std::optional<FileCheck::Part> &part : read.found)
+            if (part && part->changed)
+                return true;
+        return check.files().identity(path) != sink.identity();
+    };
+    const auto firstProblem = [](const Job::PartsRead &read) {
+        for (const std::optional<FileCheck::Part> &part : read.found)
+            if (part && part->problem != host::FileProblem::None)
+                return part->problem;
+        return host::FileProblem::None;
+    };
+    const auto found = [](const Job::PartsRead &read) {
+        return std::any_of(
+            read.found.begin(), read.found.end(),
+            [](const std::optional<FileCheck::Part> &part) { return part && part->found; });
+    };
+    const auto fallBack = [&] { job.change([](Job::State &state) { state.changed = true; }); };
+
+    job.beginParts(claim.length, kPartSize, keyword, *sink.identity(), false);
+    const Job::PartsRead text = readParts(claim, nullptr, check);
+    if (sink.abandoned())
+        return;
+    // A UTF-16 file is decoded from its start: one worker reads it whole.
+    if (!text.found.empty() && text.found.front() && text.found.front()->utf16) {
+        check.searchText(path, keyword, ReadMethod::Ask, sink);
+        return;
+    }
+    if (changed(text))
+        return fallBack();
+    sink.tell({ Kind::Busy, 1 }, path);
+    if (const host::FileProblem problem = firstProblem(text); problem != host::FileProblem::None) {
+        sink.tell({ Kind::Busy, 0 }, path);
+        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+        return;
+    }
+    const bool eofMark = std::any_of(
+        text.found.begin(), text.found.end(),
+        [](const std::optional<FileCheck::Part> &part) { return part && part->eofMark; });
+    if (!eofMark) {
+        sink.tell({ Kind::Busy, 0 }, path);
+        if (found(text))
+            sink.tell({ Kind::Match }, path);
+        return;
+    }
+    if (sink.tell({ Kind::AskBinary }, path) != Go::On)
+        return;
+
+    sink.tell({ Kind::BinaryStarting }, path);
+    sink.tell({ Kind::Busy, 1 }, path);
+    job.beginParts(claim.length, kPartSize, keyword, *sink.identity(), true);
+    const Job::PartsRead binary = readParts(claim, &sink, check);
+    if (sink.abandoned())
+        return;
+    if (changed(binary))
+        return fallBack();
+    if (const host::FileProblem problem = firstProblem(binary);
+        problem != host::FileProblem::None) {
+        sink.tell({ Kind::Busy, 0 }, path);
+        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
+        sink.tell({ Kind::BinaryEnded }, path);
+        return;
+    }
+    sink.tell({ Kind::RestRead }, path);
+    sink.tell({ Kind::Pause }, path);
+    sink.tell({ Kind::Busy, 0 }, path);
+    if (found(binary))
+        sink.tell({ Kind::Match }, path);
+    sink.tell({ Kind::BinaryEnded }, path);
 }
 
 int allCores()

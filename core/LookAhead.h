@@ -32,6 +32,8 @@ public:
         std::uint64_t events = 0;
         bool done = false;
         bool abandoned = false; // done, but stopped before its end
+        // Done, but the file changed under the worker's read: what it read is not the file.
+        bool changed = false;
         std::int64_t length = -1; // the file's length as the check last measured it
         std::uint64_t changes = 0; // grows with every change of the above
     };
@@ -71,10 +73,49 @@ public:
     void cancel() { mCancelled.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return mCancelled.load(std::memory_order_relaxed); }
 
+    // A file too long for one worker is read in parts by several at once: the worker whose
+    // job it is shares the reading out, and any worker may read a part.
+    struct Part
+    {
+        std::size_t index = 0;
+        std::int64_t from = 0, to = 0;
+        Keyword keyword;
+        host::FileIdentity identity; // of the file the parts are read of
+        bool binary = false; // read as the Binary read does, else as the text check
+    };
+    // Parts of size bytes from 0 to length; what was handed out before is let go.
+    void beginParts(std::int64_t length, std::int64_t size, const Keyword &keyword,
+                    const host::FileIdentity &identity, bool binary) EXCLUDES(mLock);
+    // The next part to read, none when none is left or the job is no longer wanted.
+    std::optional<Part> nextPart() EXCLUDES(mLock);
+    void partRead(const Part &part, const FileCheck::Part &found) EXCLUDES(mLock);
+    // What the parts found so far, by their order, at once or, waiting, once more of them are
+    // read than seen; and whether every part that will be read is.
+    struct PartsRead
+    {
+        std::vector<std::optional<FileCheck::Part>> found;
+        std::size_t read = 0;
+        bool all = false;
+    };
+    PartsRead waitForParts(std::size_t seen, bool wait) EXCLUDES(mLock);
+
 private:
+    struct Parts
+    {
+        Part given; // the keyword, the file, the reading
+        std::int64_t size = 0; // of a part
+        std::int64_t length = 0;
+        std::size_t next = 0; // the next part to hand out
+        std::size_t read = 0;
+        bool enough = false; // a part found an end-of-file mark: the text check needs no more
+        std::vector<std::optional<FileCheck::Part>> found;
+    };
+
     common::Mutex mLock;
     common::CondVar mChanged;
+    common::CondVar mPartRead;
     State mState GUARDED_BY(mLock);
+    Parts mParts GUARDED_BY(mLock);
     bool mRunWaits GUARDED_BY(mLock) = false;
     std::atomic<bool> mCancelled { false };
 };
@@ -142,6 +183,13 @@ private:
     class Sink;
 
     void work(std::unique_ptr<host::FileAccess> files) EXCLUDES(mLock);
+    // The check of a file too long for one worker, shared out in parts; as the text check
+    // with its sequel, told to sink.
+    void checkInParts(const Claim &claim, Sink &sink, FileCheck &check) EXCLUDES(mLock);
+    // Reads the file's parts with the other workers, telling the Binary read's pieces as the
+    // parts from the first on are read; what the parts found.
+    Job::PartsRead readParts(const Claim &claim, Sink *pieces, FileCheck &check) EXCLUDES(mLock);
+    void readPart(Job &job, const Job::Part &part, FileCheck &check);
     // The next file of the batch for a worker, when the limits let it have one.
     bool claimable() const REQUIRES(mLock);
     // A job ahead that the window's events made suspect, for a worker to look at its file
@@ -174,6 +222,8 @@ private:
     std::size_t mVisited GUARDED_BY(mLock) = 0; // the file the run is at
     // The jobs from the one the run is at to the last claimed, by index modulo the file limit.
     std::vector<Ahead> mAhead GUARDED_BY(mLock);
+    // The jobs read in parts that have parts left to hand out, the earliest first.
+    std::vector<std::shared_ptr<Job>> mInParts GUARDED_BY(mLock);
     std::int64_t mBytesAhead GUARDED_BY(mLock) = 0; // of the jobs done and not yet passed
     std::uint64_t mEvents GUARDED_BY(mLock) = 0;
     std::size_t mConfirmNext GUARDED_BY(mLock) = 0; // where the workers look again from

@@ -227,6 +227,16 @@ Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMet
                     return leaveBinary(tell({ Kind::NextPiece }, path));
                 return leave(Go::Stop);
             }
+            if (state.done && state.changed) {
+                // The file changed under the workers' parts: it is read here, from where the
+                // user saw it.
+                job.cancel();
+                if (!binary)
+                    return checkOnTheSpot(path, method);
+                const Go go = mChecks.searchBinary(path, *this, shown);
+                mLastLength = mChecks.lastLength();
+                return go;
+            }
             if (state.done)
                 break;
             const bool inPieces = binary && !restRead;

@@ -76,4 +76,9 @@ public:
 // The files of the machine the program runs on.
 std::unique_ptr<FileAccess> localFiles();
 
+// For a thread that reads files through its own FileAccess alone: gives it a table of open
+// files of its own, so that its opens and closes never wait for another thread's. Files the
+// program had open before are not in it, nor the folders a FileAccess kept: let them go first.
+void ownFileTable();
+
 } // namespace host

@@ -59,7 +59,21 @@ Encoding markOf(std::string_view head, bool atEnd, std::size_t &markLength)
 TextFeed::TextFeed(Matcher &matcher, FeedOptions options)
     : mMatcher(matcher)
     , mOptions(options)
-{ }
+    , mEncoding(options.encoding)
+{
+    if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE)
+        mRawMatcher = std::make_unique<Matcher>(mMatcher.keyword());
+}
+
+std::size_t unitStart(const char *data, std::size_t size)
+{
+    // A byte that is no continuation byte always begins a character, and four continuation
+    // bytes in a row cannot all belong to one.
+    std::size_t at = 0;
+    while (at < size && at < 3 && (std::uint8_t(data[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
 
 bool TextFeed::found() const
 {

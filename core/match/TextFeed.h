@@ -24,7 +24,14 @@ struct FeedOptions
     bool nulAsSpace = false;
     // Watch for the end-of-file mark: the byte 0x1A, or the character U+001A in a UTF-16 file.
     bool watchEofMark = false;
+    // How the bytes are read: decided by a mark at their start, or given, for bytes from the
+    // middle of a file.
+    Encoding encoding = Encoding::Undecided;
 };
+
+// Where a character certainly begins in bytes read from the middle of a file: a match found
+// from there is one the whole file holds.
+std::size_t unitStart(const char *data, std::size_t size);
 
 // Reads a file's bytes for a Matcher: detects a byte-order mark at the start and decodes UTF-16
 // to UTF-8, applies the NUL rule and watches for the end-of-file mark. Memory stays bounded by

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +195,17 @@ private:
 std::unique_ptr<FileAccess> localFiles()
 {
     return std::make_unique<LocalFiles>();
+}
+
+void ownFileTable()
+{
+#if defined(__linux__)
+    // Threads share one table, whose lock every open and close takes: many workers opening
+    // small files wait for each other there. The copy's descriptors of the program's other
+    // files are closed again; the standard ones stay for the sanitizers' reports.
+    if (::unshare(CLONE_FILES) == 0)
+        ::close_range(3, ~0U, 0);
+#endif
 }
 
 } // namespace host

@@ -43,6 +43,23 @@ public:
         }
         mChanged.notify_all();
     }
+    int opens(const QString &path)
+    {
+        const std::lock_guard lock(mLock);
+        return int(mOpened.count(QFile::encodeName(path).toStdString()));
+    }
+    // Another program cuts the file at path to keep bytes once a read reaches from.
+    void cutWhenRead(const QString &path, qint64 from, qint64 keep)
+    {
+        mCutPath = QFile::encodeName(path);
+        mCutFrom = from;
+        mCutKeep = keep;
+    }
+    void reading(qint64 offset)
+    {
+        if (mCutFrom >= 0 && offset >= mCutFrom && !mCut.exchange(true))
+            QCOMPARE(::truncate(mCutPath.constData(), off_t(mCutKeep)), 0);
+    }
     bool waitUntilOpened(const QString &path)
     {
         std::unique_lock lock(mLock);
@@ -56,7 +73,11 @@ public:
 private:
     std::mutex mLock;
     std::condition_variable mChanged;
-    std::set<std::string> mOpened;
+    std::multiset<std::string> mOpened;
+    QByteArray mCutPath;
+    qint64 mCutFrom = -1;
+    qint64 mCutKeep = 0;
+    std::atomic<bool> mCut { false };
 };
 
 class WatchedFiles final : public host::FileAccess
@@ -94,6 +115,7 @@ private:
         {
             if (mWatch.marked)
                 ++mWatch.readsAfterMark;
+            mWatch.reading(offset);
             return mFile->readAt(offset, buffer, size);
         }
 
@@ -190,8 +212,12 @@ public:
     }
     static constexpr int kManyIdles = 200;
     int idles = 0;
-    // Each pause handles events, as the scripted host's do.
-    std::uint64_t eventsHandled() const override { return std::uint64_t(mYields); }
+    // Each pause handles events, as the scripted host's do; or none does.
+    std::uint64_t eventsHandled() const override
+    {
+        return eventsAtPauses ? std::uint64_t(mYields) : 0;
+    }
+    bool eventsAtPauses = true;
 
 private:
     core::Keyword mKeyword;
@@ -225,6 +251,17 @@ public:
         QFile file(path(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write the fixture");
+    }
+    // A long file of NULs, but for the bytes given at their places; sparse on the disk.
+    void writeLong(const QString &name, qint64 size,
+                   const QList<std::pair<qint64, QByteArray>> &placed) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            qFatal("cannot write the fixture");
+        for (const auto &[at, bytes] : placed)
+            if (!file.seek(at) || file.write(bytes) != bytes.size())
+                qFatal("cannot write the fixture");
     }
     void add(const QString &name) const
     {
@@ -286,6 +323,9 @@ private Q_SLOTS:
     void sameStoryWithAnyWorkers_data();
     void sameStoryWithAnyWorkers();
     void stopLeavesNoWorkerReading();
+    void longFileReadInParts();
+    void longFileCutShortWhileRead_data();
+    void longFileCutShortWhileRead();
 };
 
 void tst_searchrun::sameStoryWithAnyWorkers_data()
@@ -522,6 +562,55 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             file.write("needle");
         };
     }) << QStringList { u"found <dir>/grow.bin"_s, u"done: 1 of 1"_s };
+    // Files long enough to be read in parts by several workers at once: a match across the
+    // seam of two parts, the Binary read's pieces, Skip and Stop inside such a file.
+    constexpr qint64 kLong = 20 << 20;
+    constexpr qint64 kSeam = 4 << 20;
+    QTest::newRow("a long text file, the keyword across a seam")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"across.txt"_s, kLong, { { kSeam - 3, "needle" } });
+               s.writeLong(u"halves.txt"_s, kLong, { { kSeam - 5, "needl" }, { kLong - 1, "e" } });
+               s.writeLong(u"end.txt"_s, kLong, { { kLong - 6, "NEEDLE" } });
+               s.add(u"across.txt"_s);
+               s.add(u"halves.txt"_s);
+               s.add(u"end.txt"_s);
+           })
+        << QStringList { u"found <dir>/across.txt"_s, u"never: found <dir>/halves.txt"_s,
+                         u"found <dir>/end.txt"_s };
+    QTest::newRow("a long binary file read in parts")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { 2 * kSeam - 2, "needle" } });
+               s.writeLong(u"miss.bin"_s, kLong + 5, { { 0, "\x1A" } });
+               s.add(u"long.bin"_s);
+               s.add(u"miss.bin"_s);
+           })
+        << QStringList { u"found <dir>/long.bin"_s, u"never: found <dir>/miss.bin"_s,
+                         u"piece 8192 of 20971520"_s, u"piece 20964352 of 20971525"_s,
+                         u"rest read"_s };
+    QTest::newRow("Skip inside a long binary file")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+               s.add(u"long.bin"_s);
+               s.add(u"after.txt"_s, "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 700)
+                       s.sink.skip = true;
+               };
+           })
+        << QStringList { u"never: found <dir>/long.bin"_s, u"found <dir>/after.txt"_s,
+                         u"done: 1 of 2"_s };
+    QTest::newRow("Stop inside a long text file")
+        << Setup([](Scenario &s) {
+               s.add(u"first.txt"_s, "needle");
+               s.writeLong(u"long.txt"_s, kLong, { { kLong - 6, "needle" } });
+               s.add(u"long.txt"_s);
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 2)
+                       s.sink.searching = false;
+               };
+           })
+        << QStringList { u"found <dir>/first.txt"_s, u"never: found <dir>/long.txt"_s,
+                         u"done: 1 of 2"_s };
 }
 
 void tst_searchrun::sameStoryWithAnyWorkers()
@@ -568,6 +657,50 @@ void tst_searchrun::stopLeavesNoWorkerReading()
     QVERIFY(story.contains(u"done: 0 of 6"_s));
     QVERIFY2(s.watch.readsAfterMark <= workers,
              qPrintable(u"%1 reads after the Stop"_s.arg(s.watch.readsAfterMark.load())));
+}
+
+// A long file is read by every worker at once, each a part.
+void tst_searchrun::longFileReadInParts()
+{
+    Scenario s(4);
+    s.writeLong(u"long.txt"_s, 20 << 20, { { (20 << 20) - 6, "needle" } });
+    s.add(u"long.txt"_s);
+    QVERIFY(s.run().contains(u"found <dir>/long.txt"_s));
+    QVERIFY2(s.watch.opens(s.path(u"long.txt"_s)) >= 5,
+             qPrintable(u"opened %1 times"_s.arg(s.watch.opens(s.path(u"long.txt"_s)))));
+}
+
+void tst_searchrun::longFileCutShortWhileRead_data()
+{
+    QTest::addColumn<qint64>("needleAt");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the keyword before the cut") << qint64(2 << 20) << true;
+    QTest::newRow("the keyword after it") << qint64(18 << 20) << false;
+}
+
+// Another program cuts a long binary file while its Binary read is under way (once a read
+// reaches 16 MiB, to 6 MiB): with workers or without, the run ends with the same answer, and
+// tells no piece of what could not be read. Two workers read the file's parts: the text check
+// stops at the mark at the start, and only the Binary read comes to the cut.
+void tst_searchrun::longFileCutShortWhileRead()
+{
+    QFETCH(qint64, needleAt);
+    QFETCH(bool, found);
+    for (const int workers : { 0, 2 }) {
+        Scenario s(workers);
+        s.writeLong(u"cut.bin"_s, 20 << 20, { { 0, "\x1A" }, { needleAt, "needle" } });
+        s.add(u"cut.bin"_s);
+        s.watch.cutWhenRead(s.path(u"cut.bin"_s), 16 << 20, 6 << 20);
+        // No event of the window's between: only the read itself can see the change.
+        s.sink.eventsAtPauses = false;
+        const QStringList story = s.run();
+        QCOMPARE(story.contains(u"found <dir>/cut.bin"_s), found);
+        QVERIFY(story.contains(u"done: 1 of 1"_s));
+        for (const QString &line : story)
+            if (line.startsWith(u"piece "_s))
+                QVERIFY2(line.section(u' ', 1, 1).toLongLong() <= (16 << 20) + 8192,
+                         qPrintable(line));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_searchrun)

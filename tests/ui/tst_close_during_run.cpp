@@ -83,13 +83,16 @@ bool requestClose(const QString &display, quint32 window)
 #endif
 
 // True when the process holds a file of dir open.
+// By any of its threads: a worker may keep a table of open files of its own.
 bool holdsFileIn(qint64 pid, const QString &dir)
 {
-    const QString fds = u"/proc/"_s + QString::number(pid) + u"/fd"_s;
-    const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System);
-    for (const QString &fd : entries)
-        if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
-            return true;
+    const QString tasks = u"/proc/"_s + QString::number(pid) + u"/task"_s;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString fds = tasks + u'/' + task + u"/fd"_s;
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
+                return true;
+    }
     return false;
 }
 
