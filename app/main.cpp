@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
@@ -15,11 +17,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Trawlix"_s);
     QApplication::setOrganizationName(u"Trawlix"_s);
     QApplication::setApplicationVersion(codeCommon::GetVersion());
-    answerHelpOrVersion(argc, argv);
+    CommandLine commandLine = readCommandLine(argc, argv);
 
-    QApplication app(argc, argv);
+    // The application object takes the toolkit's options; it keeps these for its lifetime.
+    std::vector<char *> toolkit;
+    for (QByteArray &argument : commandLine.toolkit)
+        toolkit.push_back(argument.data());
+    toolkit.push_back(nullptr);
+    int toolkitCount = int(toolkit.size()) - 1;
+    QApplication app(toolkitCount, toolkit.data());
     QApplication::setDesktopFileName(u"io.github.trawlix.Trawlix"_s);
-    const StartRequest request = readCommandLine(argc, argv);
     registerFontSubstitutes();
 
     host::DesktopHost desktop;
@@ -28,6 +35,7 @@ int main(int argc, char *argv[])
     frmMain window;
     window.show();
     // Once the window is up, so that the adding shows and its messages have an owner.
+    const StartRequest &request = commandLine.request;
     QTimer::singleShot(0, &window,
                        [&window, &request] { window.StartWith(request.keyword, request.paths); });
     return app.exec();

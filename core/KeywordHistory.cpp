@@ -19,18 +19,21 @@ KeywordHistory::KeywordHistory()
     }
 }
 
-void KeywordHistory::remember(const QString &keyword)
+std::optional<host::SettingsFailure> KeywordHistory::remember(const QString &keyword)
 {
     if (keyword.isEmpty() || mKeywords.value(0) == keyword)
-        return;
+        return std::nullopt;
     mKeywords.removeOne(keyword);
     mKeywords.prepend(keyword);
     if (mKeywords.size() > kLongest)
         mKeywords.resize(kLongest);
-    // Written whole: every keyword moves one key down.
+    // Written whole: every keyword moves one key down. A store that fails once fails for all.
     for (qsizetype i = 0; i < mKeywords.size(); ++i)
-        SaveSetting(codeMain::kSettingsApp, codeMain::kHistorySection, QString::number(i + 1),
-                    mKeywords[i]);
+        if (std::optional<host::SettingsFailure> failure
+            = StoreSetting(codeMain::kSettingsApp, codeMain::kHistorySection,
+                           QString::number(i + 1), mKeywords[i]))
+            return failure;
+    return std::nullopt;
 }
 
 } // namespace core

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Settings.h"
+
 #include <QStringList>
+
+#include <optional>
 
 namespace core {
 
@@ -15,8 +19,9 @@ public:
     KeywordHistory();
 
     const QStringList &keywords() const { return mKeywords; }
-    // Puts keyword first, once, keeps the newest kLongest and stores them.
-    void remember(const QString &keyword);
+    // Puts keyword first, once, keeps the newest kLongest and stores them; what went wrong when
+    // they could not be stored, which is the caller's to tell. They are kept here all the same.
+    std::optional<host::SettingsFailure> remember(const QString &keyword);
 
 private:
     QStringList mKeywords;

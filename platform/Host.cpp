@@ -52,6 +52,12 @@ void SaveSetting(const QString &app, const QString &section, const QString &key,
     host::current().saveSetting(app, section, key, value);
 }
 
+std::optional<host::SettingsFailure> StoreSetting(const QString &app, const QString &section,
+                                                  const QString &key, const QString &value)
+{
+    return host::current().storeSetting(app, section, key, value);
+}
+
 void PumpEvents()
 {
     host::current().pumpEvents();

@@ -3,11 +3,13 @@
 
 #include "platform/FileAccess.h"
 #include "platform/OpenFileName.h"
+#include "platform/Settings.h"
 #include "platform/Window.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Everything the program takes from the operating system and its window toolkit passes
 // through here; the windows and the engine call the free functions below and nothing under them.
@@ -17,10 +19,12 @@ namespace host {
 enum : int {
     MB_OK = 0,
     MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
     MB_ICONERROR = 16,
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
     MB_ICONINFORMATION = 64,
+    MB_DEFBUTTON2 = 256,
 };
 enum : int {
     IDOK = 1,
@@ -41,13 +45,17 @@ public:
     virtual ~Host() = default;
 
     // Modal; an empty title means the application title. Closing a Yes/No/Cancel box answers
-    // IDCANCEL.
+    // IDCANCEL, closing a Yes/No box IDNO.
     virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
     virtual QString getSetting(const QString &app, const QString &section, const QString &key,
                                const QString &defaultValue)
         = 0;
     virtual void saveSetting(const QString &app, const QString &section, const QString &key,
                              const QString &value)
+        = 0;
+    // Stored at once, and nothing told: what went wrong when the store could not be written.
+    virtual std::optional<SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                        const QString &key, const QString &value)
         = 0;
     virtual void pumpEvents() = 0;
     // Whether a pause of a search run is to handle events now. A run pauses after every file and
@@ -93,6 +101,9 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
                    const QString &defaultValue = QString());
 void SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
+// The same for what the program keeps of its own accord: a failure is the caller's to tell.
+std::optional<host::SettingsFailure> StoreSetting(const QString &app, const QString &section,
+                                                  const QString &key, const QString &value);
 void PumpEvents();
 int ShellExecuteA(host::Window window, const QString &operation, const QByteArray &file,
                   const QByteArray &parameters, const QByteArray &directory, int showCmd);

@@ -110,26 +110,38 @@ private:
 
 int DesktopHost::messageBox(const QString &text, int flags, const QString &title)
 {
-    const bool yesNoCancel = (flags & 0xF) == MB_YESNOCANCEL;
-    QMessageBox box(iconOf(flags), title.isEmpty() ? u"Trawlix"_s : title, text,
-                    yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                : QMessageBox::Ok,
+    const int kind = flags & 0xF;
+    const bool asks = kind == MB_YESNOCANCEL || kind == MB_YESNO;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (asks)
+        buttons = QMessageBox::Yes | QMessageBox::No
+            | (kind == MB_YESNOCANCEL ? QMessageBox::Cancel : QMessageBox::NoButton);
+    QMessageBox box(iconOf(flags), title.isEmpty() ? u"Trawlix"_s : title, text, buttons,
                     QApplication::activeWindow());
     // A file's path comes first: taken for markup, "<b>notes</b>.txt" would lose its text and
     // the box its line breaks.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(yesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
-    box.setEscapeButton(yesNoCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.setDefaultButton(!asks                         ? QMessageBox::Ok
+                             : (flags & MB_DEFBUTTON2) ? QMessageBox::No
+                                                       : QMessageBox::Yes);
+    // Closing the box is its last button.
+    const QMessageBox::StandardButton closing = kind == MB_YESNOCANCEL ? QMessageBox::Cancel
+        : kind == MB_YESNO                                             ? QMessageBox::No
+                                                                       : QMessageBox::Ok;
+    box.setEscapeButton(closing);
     box.exec();
-    switch (box.standardButton(box.clickedButton())) {
+    QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    if (answer == QMessageBox::NoButton)
+        answer = closing;
+    switch (answer) {
     case QMessageBox::Yes:
         return IDYES;
     case QMessageBox::No:
         return IDNO;
-    case QMessageBox::Ok:
-        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
     default:
-        return yesNoCancel ? IDCANCEL : IDOK;
+        return IDOK;
     }
 }
 
@@ -142,7 +154,7 @@ QString DesktopHost::getSetting(const QString &app, const QString &section, cons
 void DesktopHost::saveSetting(const QString &app, const QString &section, const QString &key,
                               const QString &value)
 {
-    const std::optional<SettingsFailure> failure = writeSetting(app, section, key, value);
+    const std::optional<SettingsFailure> failure = storeSetting(app, section, key, value);
     if (!failure || mToldSettingsFailure)
         return;
     // Once: the dialogs save several keys, and a store that fails fails for each of them.
@@ -150,6 +162,12 @@ void DesktopHost::saveSetting(const QString &app, const QString &section, const 
     messageBox(u"The settings could not be saved in\n\n"_s % failure->file % u"\n\n"_s
                    % failure->reason % u"\n\nWhat you chose stays in force until Trawlix ends."_s,
                MB_ICONWARNING | MB_OK, QString());
+}
+
+std::optional<SettingsFailure> DesktopHost::storeSetting(const QString &app, const QString &section,
+                                                         const QString &key, const QString &value)
+{
+    return writeSetting(app, section, key, value);
 }
 
 int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,

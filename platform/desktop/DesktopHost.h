@@ -17,6 +17,8 @@ public:
                        const QString &defaultValue) override;
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
+    std::optional<SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                const QString &key, const QString &value) override;
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;

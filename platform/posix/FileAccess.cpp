@@ -197,9 +197,20 @@ std::unique_ptr<FileAccess> localFiles()
     return std::make_unique<LocalFiles>();
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TRAWLIX_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TRAWLIX_THREAD_SANITIZER
+#endif
+
 void ownFileTable()
 {
-#if defined(__linux__)
+    // ThreadSanitizer knows one table of open files for the whole program: the same number in
+    // two threads' tables would look to it like a race.
+#if defined(__linux__) && !defined(TRAWLIX_THREAD_SANITIZER)
     // Threads share one table, whose lock every open and close takes: many workers opening
     // small files wait for each other there. The copy's descriptors of the program's other
     // files are closed again; the standard ones stay for the sanitizers' reports.

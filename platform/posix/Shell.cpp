@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QList>
 #include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -233,18 +235,35 @@ bool isDirectory(const QByteArray &path)
 // The type from the shared MIME database, which Qt reads itself: xdg-mime would need a
 // file-type tool that a system may lack. The content is read by the file's own bytes, so that
 // a name that is not UTF-8 is no obstacle.
-QString mimeTypeOf(const QByteArray &path)
+QMimeType mimeTypeOf(const QByteArray &path)
 {
+    const QMimeDatabase database;
     const QString name = QFile::decodeName(lastName(path));
     if (isDirectory(path))
-        return QMimeDatabase().mimeTypeForName(u"inode/directory"_s).name();
+        return database.mimeTypeForName(u"inode/directory"_s);
     QFile content;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 && content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return QMimeDatabase().mimeTypeForFileNameAndData(name, &content).name();
+        return database.mimeTypeForFileNameAndData(name, &content);
     if (fd >= 0)
         ::close(fd);
-    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
+// Every name the desktop may know the type by, nearest first: its own and its aliases, then
+// those of the types it belongs to. The desktop's opener finds the type with a tool of its own,
+// which may give an alias: text/x-perl where Qt says application/x-perl.
+QStringList namesOf(const QMimeType &type)
+{
+    const QMimeDatabase database;
+    QStringList names { type.name() };
+    names += type.aliases();
+    for (const QString &ancestor : type.allAncestors()) {
+        names.append(ancestor);
+        names += database.mimeTypeForName(ancestor).aliases();
+    }
+    names.removeDuplicates();
+    return names;
 }
 
 int openDocument(const QByteArray &file, const QByteArray &directory)
@@ -254,7 +273,7 @@ int openDocument(const QByteArray &file, const QByteArray &directory)
     const QByteArray path = absolutePath(file, directory);
     if (!exists(path))
         return kFileNotFound;
-    if (!hasApplicationFor(mimeTypeOf(path)))
+    if (!std::ranges::any_of(namesOf(mimeTypeOf(path)), hasApplicationFor))
         return kNoAssociation;
     const QByteArray where = isDirectory(directory) ? directory : parentDirectory(path);
     return startOpener(path, where);

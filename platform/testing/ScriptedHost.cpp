@@ -17,7 +17,14 @@ int ScriptedHost::messageBox(const QString &text, int flags, const QString &titl
     boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title });
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return (flags & 0xF) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+    switch (flags & 0xF) {
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
 }
 
 QString ScriptedHost::getSetting(const QString &app, const QString &section, const QString &key,
@@ -31,6 +38,14 @@ void ScriptedHost::saveSetting(const QString &app, const QString &section, const
 {
     settings.insert(settingKey(app, section, key), value);
     writes.append(settingKey(app, section, key) % u'=' % value);
+}
+
+std::optional<SettingsFailure> ScriptedHost::storeSetting(const QString &app,
+                                                          const QString &section,
+                                                          const QString &key, const QString &value)
+{
+    saveSetting(app, section, key, value);
+    return settingsFailure;
 }
 
 void ScriptedHost::pumpEvents()

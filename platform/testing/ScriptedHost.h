@@ -33,8 +33,8 @@ public:
         int showCmd;
     };
 
-    // Answers for the coming boxes, first to last; an empty queue answers IDOK to an OK box and
-    // IDCANCEL to a Yes/No/Cancel box.
+    // Answers for the coming boxes, first to last; an empty queue answers as closing the box
+    // does: IDOK to an OK box, IDCANCEL to a Yes/No/Cancel box, IDNO to a Yes/No box.
     QList<int> answers;
     QList<Box> boxes;
 
@@ -50,6 +50,8 @@ public:
     // "app/section/key" -> value; every save is also listed in writes, in order.
     QMap<QString, QString> settings;
     QStringList writes;
+    // When set, every write fails so (it is still kept and listed).
+    std::optional<SettingsFailure> settingsFailure;
 
     // The files the checks read: the machine's own, unless a test puts faults in their way.
     std::function<std::unique_ptr<FileAccess>()> fileAccess = localFiles;
@@ -74,6 +76,8 @@ public:
                        const QString &defaultValue) override;
     void saveSetting(const QString &app, const QString &section, const QString &key,
                      const QString &value) override;
+    std::optional<SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                const QString &key, const QString &value) override;
     void pumpEvents() override;
     bool yieldDue() override;
     bool waitYieldDue() override;

@@ -71,6 +71,17 @@ void tst_host::desktopBox_data()
     QTest::newRow("closed question") << 51 << u"close"_s << 0 << int(host::IDCANCEL);
     QTest::newRow("ok") << 16 << u"button"_s << int(QMessageBox::Ok) << int(host::IDOK);
     QTest::newRow("Esc on an error") << 16 << u"Esc"_s << 0 << int(host::IDOK);
+    const int yesNo = host::MB_ICONQUESTION | host::MB_YESNO;
+    QTest::newRow("yes of two") << yesNo << u"button"_s << int(QMessageBox::Yes)
+                                << int(host::IDYES);
+    QTest::newRow("no of two") << yesNo << u"button"_s << int(QMessageBox::No) << int(host::IDNO);
+    QTest::newRow("Esc on yes or no") << yesNo << u"Esc"_s << 0 << int(host::IDNO);
+    QTest::newRow("yes or no closed") << yesNo << u"close"_s << 0 << int(host::IDNO);
+    QTest::newRow("Enter on yes or no") << yesNo << u"Enter"_s << 0 << int(host::IDYES);
+    QTest::newRow("Enter on yes or no, the second by default")
+        << (yesNo | host::MB_DEFBUTTON2) << u"Enter"_s << 0 << int(host::IDNO);
+    QTest::newRow("Enter on a question, the second by default")
+        << (35 | host::MB_DEFBUTTON2) << u"Enter"_s << 0 << int(host::IDNO);
 }
 
 void tst_host::desktopBox()
@@ -83,6 +94,8 @@ void tst_host::desktopBox()
     whenBox([press, button](QMessageBox *box) {
         if (press == u"Esc") {
             QTest::keyClick(box, Qt::Key_Escape);
+        } else if (press == u"Enter") {
+            QTest::keyClick(box, Qt::Key_Return);
         } else if (press == u"close") {
             box->close();
         } else {
@@ -123,6 +136,10 @@ void tst_host::desktopBoxLooks()
     QCOMPARE(error.title, u"Error"_s);
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.buttons, 1);
+
+    const Seen yesOrNo = look(host::MB_ICONQUESTION | host::MB_YESNO, QString());
+    QCOMPARE(yesOrNo.icon, QMessageBox::Question);
+    QCOMPARE(yesOrNo.buttons, 2);
 
     // Whatever the text holds, it is shown as it stands.
     QString shown;
@@ -187,6 +204,13 @@ void tst_host::desktopSettingsThatCannotBeWritten()
     }
 
     host::DesktopHost desktop;
+    // Kept of the program's own accord: the failure is the caller's to tell.
+    const std::optional<host::SettingsFailure> failure
+        = desktop.storeSetting(u"Trawlix"_s, u"History"_s, u"1"_s, u"needle"_s);
+    QVERIFY(failure);
+    QCOMPARE(failure->file, file);
+    QCOMPARE(failure->reason, reason);
+
     QStringList shown;
     int flags = 0;
     whenBox([&](QMessageBox *box) {
@@ -211,8 +235,9 @@ void tst_host::scriptedBoxes()
     QCOMPARE(MessageBox(u"first"_s, 51), int(host::IDNO));
     QCOMPARE(MessageBox(u"second"_s, 51), int(host::IDCANCEL));
     QCOMPARE(MessageBox(u"third"_s, 16, u"Error"_s), int(host::IDOK));
+    QCOMPARE(MessageBox(u"fourth"_s, host::MB_YESNO), int(host::IDNO)); // as a closed box
 
-    QCOMPARE(scripted.boxes.size(), 3);
+    QCOMPARE(scripted.boxes.size(), 4);
     QCOMPARE(scripted.boxes[0].title, u"Trawlix"_s);
     QCOMPARE(scripted.boxes[2].title, u"Error"_s);
     QCOMPARE(scripted.boxes[2].flags, 16);

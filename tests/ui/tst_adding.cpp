@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -124,6 +127,8 @@ private Q_SLOTS:
     void dragTakesLocalFilesOnly_data();
     void dragTakesLocalFilesOnly();
     void missingPathsToldInOneBox();
+    void escapeClosesTheBoxesThatEndAnAdding_data();
+    void escapeClosesTheBoxesThatEndAnAdding();
     void folderMenuAddsAllBelow();
     void folderMenuOnlyOnAFolder();
 
@@ -313,6 +318,49 @@ void tst_adding::missingPathsToldInOneBox()
              u"There is no file or folder at these places:\n\n"_s % mDir->path() % u"/nope\n"_s
                  % mDir->path() % u"/gone/x"_s);
     QCOMPARE(mWindow->host.boxes[0].title, u"Trawlix"_s);
+}
+
+void tst_adding::escapeClosesTheBoxesThatEndAnAdding_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a path that does not exist")
+        << QByteArray("nope") << u"There is no file or folder at\n\n%1/nope"_s;
+    QTest::newRow("a folder that cannot be read")
+        << QByteArray() << u"1 folder could not be read and was passed over."_s;
+}
+
+// The boxes as the desktop shows them, answered by the key.
+void tst_adding::escapeClosesTheBoxesThatEndAnAdding()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QString, message);
+    const Tree made(mRoot, { "f", "shut/", "shut/x" });
+    QVERIFY(made.ok());
+    QCOMPARE(::chmod(mRoot.constData(), 0755), 0);
+    QCOMPARE(::chmod(QByteArray(mRoot + "/shut").constData(), 0), 0);
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+
+    QString shown;
+    bool closedByEscape = false;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        closedByEscape = !box->isVisible();
+        if (!closedByEscape)
+            box->button(QMessageBox::Ok)->click();
+    });
+    {
+        AsNobody nobody;
+        QVERIFY(nobody.ok());
+        w->AddPaths({ given.isEmpty() ? mRoot : QByteArray(mRoot + "/" + given) });
+    }
+    QCOMPARE(shown, message.arg(mDir->path()));
+    QVERIFY(closedByEscape);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void tst_adding::folderMenuAddsAllBelow()

@@ -183,7 +183,7 @@ void tst_close_during_run::closeDuringRun_data()
 
     QTest::newRow("the window's close button") << u"close button"_s;
     QTest::newRow("the Exit button, Alt+X") << u"alt+x"_s;
-    QTest::newRow("File Exit, Ctrl+X") << u"ctrl+x"_s;
+    QTest::newRow("File Exit, Ctrl+X, then Yes") << u"ctrl+x"_s;
 }
 
 void tst_close_during_run::closeDuringRun()
@@ -245,6 +245,23 @@ void tst_close_during_run::closeDuringRun()
 #endif
     } else {
         QVERIFY(runTool(mXdotool, { u"key"_s, how }, mDisplay));
+    }
+    // File > Exit asks first during a run; Yes.
+    if (how == u"ctrl+x"_s) {
+        QString box;
+        for (int tries = 0; tries < 200 && box.isEmpty(); ++tries) {
+            QByteArray shown;
+            runTool(mXdotool, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Trawlix$"_s },
+                    mDisplay, &shown);
+            for (const QByteArray &id : shown.split('\n'))
+                if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != window)
+                    box = QString::fromLatin1(id.trimmed());
+            if (box.isEmpty())
+                QTest::qWait(50);
+        }
+        QVERIFY2(!box.isEmpty(), "no question was asked");
+        QVERIFY(runTool(mXdotool, { u"windowfocus"_s, u"--sync"_s, box }, mDisplay));
+        QVERIFY(runTool(mXdotool, { u"key"_s, u"y"_s }, mDisplay));
     }
 
     QVERIFY2(program.waitForFinished(kExitWaitMs), "the program went on after its window closed");

@@ -50,7 +50,7 @@ Ran runProgram(const QStringList &arguments, const QString &platform = QString()
              QString::fromLocal8Bit(program.readAllStandardError()) };
 }
 
-StartRequest read(QList<QByteArray> arguments)
+CommandLine readArguments(QList<QByteArray> arguments)
 {
     std::vector<char *> argv;
     for (QByteArray &argument : arguments)
@@ -71,9 +71,13 @@ private Q_SLOTS:
 
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
-    void unknownOptionEndsWithStatusOne();
+    void badOptionsGetTheUsageWithoutDisplay_data();
+    void badOptionsGetTheUsageWithoutDisplay();
+    void toolkitOptionReachesTheToolkit();
     void arguments_data();
     void arguments();
+    void toolkitOptionsSetAside_data();
+    void toolkitOptionsSetAside();
     void startFillsKeywordAndList();
     void startWithBadPathsTellsOnce();
 };
@@ -108,12 +112,44 @@ void tst_commandline::helpAndVersionNeedNoDisplay()
     QVERIFY2(ran.out.contains(holds), qPrintable(ran.out));
 }
 
-void tst_commandline::unknownOptionEndsWithStatusOne()
+void tst_commandline::badOptionsGetTheUsageWithoutDisplay_data()
 {
-    const Ran ran = runProgram({ u"--bogus"_s, u"/tmp"_s }, u"offscreen"_s);
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown, no display")
+        << QStringList { u"--bogus"_s, u"/tmp"_s } << QString() << u"Unknown option 'bogus'."_s;
+    QTest::newRow("unknown, offscreen") << QStringList { u"--bogus"_s, u"/tmp"_s } << u"offscreen"_s
+                                        << u"Unknown option 'bogus'."_s;
+    QTest::newRow("a keyword written together, then an unknown option")
+        << QStringList { u"-kneedle"_s, u"--bogus"_s } << QString() << u"Unknown option 'bogus'."_s;
+    QTest::newRow("no keyword after -k")
+        << QStringList { u"-k"_s } << QString() << u"Missing value after '-k'."_s;
+    QTest::newRow("letters run together that are no option")
+        << QStringList { u"-xyz"_s } << QString() << u"Unknown options: x, y, z."_s;
+}
+
+void tst_commandline::badOptionsGetTheUsageWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, message);
+    const Ran ran = runProgram(arguments, platform);
     QCOMPARE(ran.status, 1);
-    QVERIFY2(ran.err.contains(u"Trawlix: Unknown option 'bogus'.\n"_s), qPrintable(ran.err));
+    QVERIFY2(ran.err.contains(u"Trawlix: "_s % message % u"\n\nUsage: "_s), qPrintable(ran.err));
+    QVERIFY2(ran.err.contains(u"-k, --keyword <TEXT>"_s), qPrintable(ran.err));
     QVERIFY(ran.out.isEmpty());
+}
+
+// The toolkit, not the program, answers its own options: here with its message for a platform
+// it does not have.
+void tst_commandline::toolkitOptionReachesTheToolkit()
+{
+    const Ran ran = runProgram(
+        { u"-platform"_s, u"trawlix-no-such-platform"_s, u"-style"_s, u"Fusion"_s, u"-kneedle"_s });
+    QVERIFY2(ran.status != 0 && ran.status != 1, qPrintable(QString::number(ran.status)));
+    QVERIFY2(ran.err.contains(u"\"trawlix-no-such-platform\""_s), qPrintable(ran.err));
+    QVERIFY2(!ran.err.contains(u"Unknown option"_s), qPrintable(ran.err));
 }
 
 void tst_commandline::arguments_data()
@@ -137,6 +173,19 @@ void tst_commandline::arguments_data()
         << Bytes { "\xff\xfe", "ok", "caf\xe9/x" };
     QTest::newRow("after --, a name that starts with a dash")
         << Bytes { "trawlix", "--", "-k" } << false << QString() << Bytes { "-k" };
+    QTest::newRow("a keyword written together")
+        << Bytes { "trawlix", "-kmain", "a" } << true << u"main"_s << Bytes { "a" };
+    QTest::newRow("a keyword that starts with a dash")
+        << Bytes { "trawlix", "-k", "-style", "--keyword", "--" } << true << u"--"_s << Bytes {};
+    const QString replaced = u"caf\uFFFD"_s;
+    QTest::newRow("a keyword that is not UTF-8") << Bytes { "trawlix", "-k", "caf\xe9", "caf\xe9" }
+                                                 << true << replaced << Bytes { "caf\xe9" };
+    QTest::newRow("a keyword that is not UTF-8, long form")
+        << Bytes { "trawlix", "--keyword=caf\xe9" } << true << replaced << Bytes {};
+    QTest::newRow("a keyword that is not UTF-8, long form apart")
+        << Bytes { "trawlix", "--keyword", "caf\xe9" } << true << replaced << Bytes {};
+    QTest::newRow("a keyword that is not UTF-8, written together")
+        << Bytes { "trawlix", "-kcaf\xe9" } << true << replaced << Bytes {};
     QTest::newRow("a name that looks like the stand-in") << Bytes { "trawlix",
                                                                     "\x01"
                                                                     "1" }
@@ -151,10 +200,42 @@ void tst_commandline::arguments()
     QFETCH(bool, hasKeyword);
     QFETCH(QString, keyword);
     QFETCH(QList<QByteArray>, paths);
-    const StartRequest request = read(arguments);
+    const StartRequest request = readArguments(arguments).request;
     QCOMPARE(request.keyword.has_value(), hasKeyword);
     QCOMPARE(request.keyword.value_or(QString()), keyword);
     QCOMPARE(request.paths, paths);
+}
+
+void tst_commandline::toolkitOptionsSetAside_data()
+{
+    using Bytes = QList<QByteArray>;
+    QTest::addColumn<Bytes>("arguments");
+    QTest::addColumn<Bytes>("toolkit");
+    QTest::addColumn<Bytes>("paths");
+    QTest::newRow("none") << Bytes { "trawlix", "a" } << Bytes { "trawlix" } << Bytes { "a" };
+    QTest::newRow("with their values, between paths")
+        << Bytes { "trawlix",   "a",       "-platform", "offscreen",         "-style=fusion",
+                   "b",         "--style", "Fusion",    "-display",          ":1",
+                   "-geometry", "10x10",   "-reverse",  "-stylesheet=x.qss", "c" }
+        << Bytes { "trawlix",   "-platform", "offscreen", "-style=fusion",
+                   "--style",   "Fusion",    "-display",  ":1",
+                   "-geometry", "10x10",     "-reverse",  "-stylesheet=x.qss" }
+        << Bytes { "a", "b", "c" };
+    QTest::newRow("after --, paths")
+        << Bytes { "trawlix", "-reverse", "--", "-platform", "x" }
+        << Bytes { "trawlix", "-reverse" } << Bytes { "-platform", "x" };
+    QTest::newRow("the keyword's value is the keyword")
+        << Bytes { "trawlix", "-k", "-reverse" } << Bytes { "trawlix" } << Bytes {};
+}
+
+void tst_commandline::toolkitOptionsSetAside()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QList<QByteArray>, toolkit);
+    QFETCH(QList<QByteArray>, paths);
+    const CommandLine read = readArguments(arguments);
+    QCOMPARE(read.toolkit, toolkit);
+    QCOMPARE(read.request.paths, paths);
 }
 
 void tst_commandline::startFillsKeywordAndList()

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
+#include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -12,11 +14,16 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +113,8 @@ private Q_SLOTS:
     void enterDuringRunDoesNotStopIt();
     void deleteRemovesTheSelectedEntry();
     void deleteWithoutSelectionRemovesNothing();
+    void onlyTheDeleteKeyRemoves_data();
+    void onlyTheDeleteKeyRemoves();
     void copyGivesFullPaths_data();
     void copyGivesFullPaths();
     void searchListRowsShowFullPathAsTooltip();
@@ -118,6 +127,10 @@ private Q_SLOTS:
     void historyKeepsTheNewestTwenty();
     void historyReadAtStart();
     void historyOfferedAsCompletions();
+    void historyNotKeptIsToldOnceAfterTheRun();
+    void historyNotKeptIsToldAfterTheRunOnTheDesktop();
+    void clickWhileHistoryShownDoesWhatTheButtonDoes();
+    void enterWhileHistoryShownClosesItBeforeTheRun();
 };
 
 void tst_conveniences::initTestCase()
@@ -201,6 +214,32 @@ void tst_conveniences::deleteWithoutSelectionRemovesNothing()
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
     QCOMPARE(rows(s.win->lFiles), QStringList { u"only"_s });
+}
+
+void tst_conveniences::onlyTheDeleteKeyRemoves_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << QStringList { u"a"_s };
+    // The toolkit's Delete on X11 is also Ctrl+D.
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << int(Qt::ControlModifier)
+                            << QStringList { u"a"_s, u"b"_s };
+}
+
+void tst_conveniences::onlyTheDeleteKeyRemoves()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, left);
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a"_s, "xx");
+    s.add(u"b"_s, "xx");
+    s.win->lFiles->setCurrentRow(1);
+    s.win->lFiles->setFocus();
+    QTest::keyClick(s.win->lFiles, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(rows(s.win->lFiles), left);
 }
 
 void tst_conveniences::copyGivesFullPaths_data()
@@ -445,6 +484,151 @@ void tst_conveniences::historyOfferedAsCompletions()
     s.win->ShowListStatus();
     QTest::keyClick(s.win->txtKeyword, Qt::Key_Return);
     QCOMPARE(s.win->pStatus->lines().value(0), u"Search completed!!"_s);
+}
+
+// Settings that cannot be written: the keywords are offered all the same, and the user hears of
+// it once, when the run is over; the run is neither stopped nor held.
+void tst_conveniences::historyNotKeptIsToldOnceAfterTheRun()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    s.add(u"b.txt"_s);
+    s.host.settingsFailure = host::SettingsFailure { u"/home/user/.config/Trawlix/Trawlix.conf"_s,
+                                                     u"Permission denied."_s };
+    QList<qsizetype> boxesAtPumps;
+    s.host.onPump = [&](int) { boxesAtPumps.append(s.host.boxes.size()); };
+
+    s.searchFor(u"needle"_s);
+    QVERIFY(!boxesAtPumps.isEmpty());
+    QCOMPARE(boxesAtPumps, QList<qsizetype>(boxesAtPumps.size(), 0));
+    QCOMPARE(
+        s.win->pStatus->lines().mid(0, 4),
+        (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
+    QCOMPARE(s.win->lResults->count(), 2);
+    QCOMPARE(s.host.boxes.size(), 1);
+    QCOMPARE(s.host.boxes[0].text,
+             u"The keywords searched could not be saved in\n\n"
+             u"/home/user/.config/Trawlix/Trawlix.conf\n\nPermission denied.\n\n"
+             u"They are offered until Trawlix ends, and not kept for its next start."_s);
+    QCOMPARE(s.host.boxes[0].flags, host::MB_ICONWARNING | host::MB_OK);
+    QCOMPARE(s.host.boxes[0].title, u"Trawlix"_s);
+
+    // Once in the program's life.
+    s.searchFor(u"pin"_s);
+    QCOMPARE(s.host.boxes.size(), 1);
+    auto *shown = qobject_cast<QStringListModel *>(s.win->txtKeyword->completer()->model());
+    QCOMPARE(shown->stringList(), (QStringList { u"pin"_s, u"needle"_s }));
+}
+
+// The desktop's store and boxes: Trawlix.conf is a folder. The box comes when the run is over.
+void tst_conveniences::historyNotKeptIsToldAfterTheRunOnTheDesktop()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath(u"Trawlix/Trawlix.conf"_s));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+
+    QString shown;
+    QString panel; // its first line when the box came
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        shown = box->text();
+        panel = s.win->pStatus->lines().value(0);
+        box->button(QMessageBox::Ok)->click();
+    });
+    s.searchFor(u"needle"_s);
+    QCOMPARE(panel, u"Search completed!!"_s);
+    QVERIFY2(shown.startsWith(u"The keywords searched could not be saved in\n\n"_s
+                              % config.filePath(u"Trawlix/Trawlix.conf"_s)
+                              % u"\n\nA folder of that name stands where the file belongs."_s),
+             qPrintable(shown));
+    QCOMPARE(s.win->lResults->count(), 1);
+}
+
+// A click on control as the window system gives it: to its window, so that an open popup sees
+// it first.
+static void clickOn(QWidget *control)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      control->mapTo(window, control->rect().center()));
+}
+
+// The list of keywords searched last is open over the window: "need" after "needle".
+static QCompleter *offerHistory(Session &s)
+{
+    s.searchFor(u"needle"_s);
+    s.win->txtKeyword->clear();
+    s.win->txtKeyword->setFocus();
+    QTest::keyClicks(s.win->txtKeyword, u"need"_s);
+    QCompleter *completer = s.win->txtKeyword->completer();
+    return QTest::qWaitFor([&] { return completer->popup()->isVisible(); }) ? completer : nullptr;
+}
+
+void tst_conveniences::clickWhileHistoryShownDoesWhatTheButtonDoes()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.add(u"a.txt"_s);
+    s.add(u"b.txt"_s, "no such word\n");
+    QCompleter *completer = offerHistory(s);
+    QVERIFY(completer);
+    s.win->lResults->clear();
+    s.win->ShowListStatus();
+
+    clickOn(s.win->btnSearch);
+    QVERIFY(!completer->popup()->isVisible());
+    QCOMPARE(
+        s.win->pStatus->lines().mid(0, 4),
+        (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
+    QCOMPARE(rows(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
+    QCOMPARE(historyWrites(s.host.writes),
+             (QStringList { u"1=needle"_s, u"1=need"_s, u"2=needle"_s }));
+
+    // Any button of the window: the list closes and the button acts.
+    s.win->txtKeyword->setFocus();
+    QTest::keyClick(s.win->txtKeyword, Qt::Key_Backspace);
+    QTest::keyClicks(s.win->txtKeyword, u"d"_s);
+    QVERIFY(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }));
+    clickOn(s.win->btnRemA);
+    QVERIFY(!completer->popup()->isVisible());
+    QCOMPARE(s.win->lFiles->count(), 0);
+}
+
+void tst_conveniences::enterWhileHistoryShownClosesItBeforeTheRun()
+{
+    Session s;
+    QVERIFY(s.ok);
+    for (const QString &name : { u"a.txt"_s, u"b.txt"_s, u"c.txt"_s })
+        s.add(name);
+    QCompleter *completer = offerHistory(s);
+    QVERIFY(completer);
+
+    QList<bool> shownAtPumps;
+    const int before = s.host.pumps;
+    s.host.onPump = [&](int pump) {
+        shownAtPumps.append(completer->popup()->isVisible());
+        // The first click on Stop stops.
+        if (pump == before + 1)
+            clickOn(s.win->btnSearch);
+    };
+    QTest::keyClick(s.win->txtKeyword, Qt::Key_Return);
+    QVERIFY(!shownAtPumps.isEmpty());
+    QCOMPARE(shownAtPumps, QList<bool>(shownAtPumps.size(), false));
+    QCOMPARE(historyWrites(s.host.writes),
+             (QStringList { u"1=needle"_s, u"1=need"_s, u"2=needle"_s }));
+    QCOMPARE(s.win->pStatus->lines().value(3), u"0 of 3"_s);
+    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
 }
 
 QTEST_MAIN(tst_conveniences)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
+#include "platform/desktop/DesktopHost.h"
 #include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/about/frmAbout.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -31,12 +33,79 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QStringList kListStatus { u"Number of files:"_s, u" 0 "_s, QString(), u"Amount of bytes:"_s,
                                 u"0"_s };
+
+const QString kExitDuringRun
+    = u"Exit Trawlix?\n\nA search is under way, and the search list is not kept."_s;
+
+// The desktop's boxes and pacing, with an end of the program that is only noted: a test that
+// ended the program would pass unseen.
+class DesktopPaced final : public host::Host
+{
+public:
+    int messageBox(const QString &text, int flags, const QString &title) override
+    {
+        return mDesktop.messageBox(text, flags, title);
+    }
+    QString getSetting(const QString &app, const QString &section, const QString &key,
+                       const QString &defaultValue) override
+    {
+        return mScripted.getSetting(app, section, key, defaultValue);
+    }
+    void saveSetting(const QString &app, const QString &section, const QString &key,
+                     const QString &value) override
+    {
+        mScripted.saveSetting(app, section, key, value);
+    }
+    std::optional<host::SettingsFailure> storeSetting(const QString &app, const QString &section,
+                                                      const QString &key,
+                                                      const QString &value) override
+    {
+        return mScripted.storeSetting(app, section, key, value);
+    }
+    void pumpEvents() override { mDesktop.pumpEvents(); }
+    bool yieldDue() override { return mDesktop.yieldDue(); }
+    bool waitYieldDue() override { return mDesktop.waitYieldDue(); }
+    int shellExecute(host::Window window, const QString &operation, const QByteArray &file,
+                     const QByteArray &parameters, const QByteArray &directory,
+                     int showCmd) override
+    {
+        return mScripted.shellExecute(window, operation, file, parameters, directory, showCmd);
+    }
+    int getOpenFileName(host::OpenFileName &record) override
+    {
+        return mScripted.getOpenFileName(record);
+    }
+    std::unique_ptr<host::FileAccess> files() override { return mDesktop.files(); }
+    void endProgram() override { ended = true; }
+
+    bool ended = false;
+
+private:
+    host::DesktopHost mDesktop;
+    host::ScriptedHost mScripted;
+};
+
+// Lists files that hold text, made in dir.
+bool listFiles(frmMain *w, const QTemporaryDir &dir, int files, const QByteArray &text)
+{
+    for (int i = 1; i <= files; ++i) {
+        const QString name = u"f"_s + QString::number(i);
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return false;
+        file.close();
+        w->AddFile(dir.path(), name);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -73,6 +142,11 @@ private Q_SLOTS:
     void ctrlXExitsElsewhere();
     void everyWayOutEndsTheProgram_data();
     void everyWayOutEndsTheProgram();
+    void fileExitAsksBeforeTheListIsLost_data();
+    void fileExitAsksBeforeTheListIsLost();
+    void exitButtonAndCloseBoxEndAtOnce_data();
+    void exitButtonAndCloseBoxEndAtOnce();
+    void ctrlXDuringARunAsksOnTheDesktop();
     void keywordBoxTakesALongKeyword();
 
 private:
@@ -596,6 +670,157 @@ void tst_MainWindow::everyWayOutEndsTheProgram()
     QVERIFY(!w->isVisible());
     QVERIFY(mHost->writes.isEmpty()); // nothing is saved on the way out
     QVERIFY(mHost->boxes.isEmpty());
+}
+
+void tst_MainWindow::fileExitAsksBeforeTheListIsLost_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("duringRun");
+    QTest::addColumn<bool>("byKey"); // Ctrl+X, else the menu item
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("question");
+
+    const QString one = u"Exit Trawlix?\n\nThe search list holds 1 file; it is not kept."_s;
+    const QString three = u"Exit Trawlix?\n\nThe search list holds 3 files; they are not kept."_s;
+    QTest::newRow("one file, No") << 1 << false << true << QList<int> { host::IDNO } << one;
+    QTest::newRow("one file, the box closed") << 1 << false << true << QList<int> {} << one;
+    QTest::newRow("three files, Yes, from the menu")
+        << 3 << false << false << QList<int> { host::IDYES } << three;
+    QTest::newRow("during a run, No")
+        << 3 << true << true << QList<int> { host::IDNO } << kExitDuringRun;
+    QTest::newRow("during a run, Yes")
+        << 3 << true << true << QList<int> { host::IDYES } << kExitDuringRun;
+}
+
+void tst_MainWindow::fileExitAsksBeforeTheListIsLost()
+{
+    QFETCH(int, files);
+    QFETCH(bool, duringRun);
+    QFETCH(bool, byKey);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, question);
+    QTemporaryDir dir;
+    QVERIFY(listFiles(w, dir, files, "a needle\n"));
+    w->txtKeyword->setText(u"needle"_s);
+    w->lFiles->setFocus();
+    mHost->answers = answers;
+    const bool yes = answers.value(0) == host::IDYES;
+
+    const auto exit = [&] {
+        if (byKey)
+            QTest::keyClick(w->lFiles, Qt::Key_X, Qt::ControlModifier);
+        else
+            w->mnuFile[0]->trigger();
+    };
+    if (duringRun) {
+        mHost->onPump = [&](int pump) {
+            if (pump == 2)
+                exit();
+        };
+        w->btnSearch->click();
+    } else {
+        exit();
+    }
+
+    QCOMPARE(mHost->boxes.size(), 1);
+    QCOMPARE(mHost->boxes[0].text, question);
+    QCOMPARE(mHost->boxes[0].flags, host::MB_ICONQUESTION | host::MB_YESNO | host::MB_DEFBUTTON2);
+    QCOMPARE(mHost->boxes[0].title, u"Trawlix"_s);
+    QCOMPARE(mHost->ended, yes);
+    QCOMPARE(w->isVisible(), !yes);
+    QCOMPARE(w->lFiles->count(), files);
+    // No: the run went on to its end.
+    if (duringRun && !yes)
+        QCOMPARE(w->pStatus->lines().value(3), u"3 of 3"_s);
+}
+
+void tst_MainWindow::exitButtonAndCloseBoxEndAtOnce_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("the Exit button, files listed") << false << false;
+    QTest::newRow("the close box, files listed") << true << false;
+    QTest::newRow("the Exit button during a run") << false << true;
+    QTest::newRow("the close box during a run") << true << true;
+}
+
+void tst_MainWindow::exitButtonAndCloseBoxEndAtOnce()
+{
+    QFETCH(bool, closeBox);
+    QFETCH(bool, duringRun);
+    QTemporaryDir dir;
+    QVERIFY(listFiles(w, dir, 2, "a needle\n"));
+    w->txtKeyword->setText(u"needle"_s);
+    const auto exit = [&] {
+        if (closeBox)
+            w->close();
+        else
+            QTest::mouseClick(w->btnExit, Qt::LeftButton);
+    };
+    if (duringRun) {
+        mHost->onPump = [&](int pump) {
+            if (pump == 1)
+                exit();
+        };
+        w->btnSearch->click();
+    } else {
+        exit();
+    }
+    QVERIFY(mHost->ended);
+    QVERIFY(mHost->boxes.isEmpty());
+}
+
+// The desktop's own box, shown at a pause of a run as the desktop paces them; No, and the run
+// goes on until Stop.
+void tst_MainWindow::ctrlXDuringARunAsksOnTheDesktop()
+{
+    QTemporaryDir dir;
+    QByteArray bytes(1024 * 1024, 'x');
+    bytes[10] = '\x1a';
+    QFile original(dir.filePath(u"original"_s));
+    QVERIFY(original.open(QIODevice::WriteOnly));
+    QCOMPARE(original.write(bytes), bytes.size());
+    original.close();
+    // Far more to read than the few pauses below take.
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = u"big"_s + QString::number(i);
+        QCOMPARE(::link(QFile::encodeName(original.fileName()).constData(),
+                        QFile::encodeName(dir.filePath(name)).constData()),
+                 0);
+        w->AddFile(dir.path(), name);
+    }
+    codeMain::gReadMethod = codeMain::ReadBinary;
+    w->txtKeyword->setText(u"needle"_s);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->lFiles->setFocus();
+
+    DesktopPaced desktop;
+    host::InstallGuard guard(&desktop);
+    QString asked;
+    bool stopped = false;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        asked = box->text();
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::No)->click();
+        // At the next pause of the run.
+        QTimer::singleShot(0, w, [&] {
+            stopped = w->btnSearch->text() == u"&Stop"_s;
+            w->btnSearch->click();
+        });
+    });
+    // At the first pause of the run.
+    QTimer::singleShot(0, w, [&] { QTest::keyClick(w->lFiles, Qt::Key_X, Qt::ControlModifier); });
+    w->btnSearch->click();
+
+    QCOMPARE(asked, kExitDuringRun);
+    QVERIFY(!desktop.ended);
+    QVERIFY(stopped);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->pStatus->lines().value(0), u"Search completed!!"_s);
+    QVERIFY(w->pStatus->lines().value(3) != u"2000 of 2000"_s);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -706,17 +706,17 @@ void tst_run::keywordEmptiedDuringRun()
     s.add(u"a.txt"_s, "a needle\n");
     s.add(u"b.txt"_s, "a pin\n");
     s.add(u"c.txt"_s, "a thread\n");
-    bool disabled = false;
+    bool enabled = false;
     s.atPump = [&](int pump) {
         if (pump == 2) {
             s.win->txtKeyword->clear();
-            disabled = !s.win->btnSearch->isEnabled();
+            enabled = s.win->btnSearch->isEnabled();
             QCOMPARE(s.win->btnSearch->text(), u"&Stop"_s);
         }
     };
     s.search();
 
-    QVERIFY(disabled);
+    QVERIFY(enabled); // still the Stop button
     // The run goes on; an empty keyword is found in every text that was read.
     QCOMPARE(s.results(), s.paths({ u"a.txt"_s, u"b.txt"_s, u"c.txt"_s }));
     QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"3 of 3"_s, 3));

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void doubleClickOnListedFileRemovesIt();
     void clearDisablesSearchWhateverTheKeyword();
     void searchButtonFollowsKeywordAndList();
+    void stopStaysWhateverTheListAndKeyword_data();
+    void stopStaysWhateverTheListAndKeyword();
     void totalCountsVanishedFileAsZero();
     void totalBeyond32BitsShownInFull();
     void fileListShowsHiddenFilesAndSelectsMany();
@@ -555,11 +557,71 @@ void tst_SearchList::searchButtonFollowsKeywordAndList()
     w->txtKeyword->clear(); // a change made by the program counts too
     QVERIFY(!w->btnSearch->isEnabled());
 
-    // The rule holds while the button reads "&Stop" too.
+    // The caption alone changes nothing: only a run keeps the button as its Stop.
     w->btnSearch->setText(u"&Stop"_s);
     w->txtKeyword->setText(u"x"_s);
     QVERIFY(w->btnSearch->isEnabled());
     QCOMPARE(w->btnSearch->text(), u"&Stop"_s);
+}
+
+void tst_SearchList::stopStaysWhateverTheListAndKeyword_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("searched"); // when the run has been stopped
+    QTest::newRow("the list cleared") << u"clear"_s << u"0 of 0"_s;
+    QTest::newRow("every file removed") << u"remove"_s << u"0 of 0"_s;
+    QTest::newRow("the keyword emptied") << u"keyword"_s << u"0 of 3"_s;
+}
+
+// The Search button is the Stop button during a run: the list and the keyword may change, it
+// stays. Three large files read in pieces; the change comes while the first is read.
+void tst_SearchList::stopStaysWhateverTheListAndKeyword()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, searched);
+    codeMain::gReadMethod = codeMain::ReadBinary;
+    QByteArray bytes(256 * 1024, 'x');
+    bytes[10] = '\x1a';
+    for (const QString &name : { u"a.bin"_s, u"b.bin"_s, u"c.bin"_s }) {
+        QFile file(f->file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        w->AddFile(f->path(), name);
+    }
+    w->txtKeyword->setText(u"needle"_s);
+
+    const int before = mHost->pumps;
+    QStringList seen; // the button after the change, then after the click on it
+    int stoppedAt = 0;
+    mHost->onPump = [&](int pump) {
+        if (pump == before + 3) {
+            if (change == u"clear"_s) {
+                QTest::mouseClick(w->btnRemA, Qt::LeftButton);
+            } else if (change == u"remove"_s) {
+                while (w->lFiles->count() > 0) {
+                    w->lFiles->setCurrentRow(0);
+                    QTest::mouseClick(w->btnRem1, Qt::LeftButton);
+                }
+            } else {
+                w->txtKeyword->clear();
+            }
+            seen.append(w->btnSearch->text() + u' ' + yesNo(w->btnSearch->isEnabled()));
+        } else if (pump == before + 4) {
+            QTest::mouseClick(w->btnSearch, Qt::LeftButton);
+            seen.append(w->btnSearch->text() + u' ' + yesNo(w->btnSearch->isEnabled()));
+            stoppedAt = pump;
+        }
+    };
+    w->btnSearch->click();
+
+    QCOMPARE(seen, (QStringList { u"&Stop true"_s, u"&Search false"_s }));
+    QCOMPARE(w->pStatus->lines().value(3), searched);
+    // Stopped between pieces of the first file: the rest of it was not read.
+    QVERIFY2(mHost->pumps - stoppedAt <= 2, qPrintable(QString::number(mHost->pumps - stoppedAt)));
+    // Once the run is over the rule holds again: an empty list or keyword, no search.
+    QCOMPARE(w->btnSearch->text(), u"&Search"_s);
+    QVERIFY(!w->btnSearch->isEnabled());
 }
 
 void tst_SearchList::totalCountsVanishedFileAsZero()

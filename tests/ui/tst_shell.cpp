@@ -188,6 +188,9 @@ private Q_SLOTS:
     void documentWithoutHandler();
     void documentTypeNeedsNoTypeTool_data();
     void documentTypeNeedsNoTypeTool();
+    void documentKnownByAnotherName_data();
+    void documentKnownByAnotherName();
+    void perlScriptThroughOpener();
     void openerFailuresAreReported_data();
     void openerFailuresAreReported();
     void resultOpensByItsBytes();
@@ -485,6 +488,84 @@ void tst_shell::documentTypeNeedsNoTypeTool()
     QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
                            host::SW_SHOWNORMAL),
              42);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+}
+
+void tst_shell::documentKnownByAnotherName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("handled"); // the type the desktop has an application for
+    QTest::addColumn<int>("code");
+
+    const QByteArray perl = "#!/usr/bin/perl\nprint \"hello\\n\";\n";
+    // The file-type tool says text/x-perl; the shared database's name is application/x-perl.
+    QTest::newRow("a Perl script, by the type's alias")
+        << u"adduser.local"_s << perl << u"text/x-perl"_s << 42;
+    QTest::newRow("C source, by the type's alias")
+        << u"main.c"_s << QByteArray("int main(void) { return 0; }\n") << u"text/x-c"_s << 42;
+    QTest::newRow("a Perl script, by a type it belongs to")
+        << u"adduser.local"_s << perl << u"text/plain"_s << 42;
+    QTest::newRow("a Perl script, no application for it or its kin")
+        << u"adduser.local"_s << perl << u"image/png"_s << 31;
+}
+
+// The desktop's opener is asked only when an application is registered for the document's
+// type, an alias of it, or a type it belongs to; here it only records its call.
+void tst_shell::documentKnownByAnotherName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, handled);
+    QFETCH(int, code);
+
+    FakeDesktop desktop;
+    QVERIFY(QDir(desktop.root.path()).mkpath(u"bin"_s));
+    const QString record = desktop.root.filePath(u"opened.txt"_s);
+    QVERIFY(writeFile(desktop.root.filePath(u"bin/xdg-open"_s), recorderScript(record), true));
+    desktop.environment.set(
+        "PATH", QFile::encodeName(desktop.root.filePath(u"bin"_s)) + ':' + qgetenv("PATH"));
+    QVERIFY(desktop.registerHandler(handled, u"/bin/true"_s));
+    const QString document = desktop.root.filePath(name);
+    QVERIFY(writeFile(document, content));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
+                           host::SW_SHOWNORMAL),
+             code);
+    if (code == 42) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+        QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
+    } else {
+        QVERIFY(!QFile::exists(record));
+    }
+}
+
+// As a user under a plain window manager has it: the viewer registered for text/x-perl in
+// mimeapps.list, and the desktop's own opener.
+void tst_shell::perlScriptThroughOpener()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("the desktop's opener starts applications only with a display");
+    FakeDesktop desktop;
+    const QString record = desktop.root.filePath(u"viewed.txt"_s);
+    const QString viewer = desktop.root.filePath(u"viewer.sh"_s);
+    QVERIFY(writeFile(viewer, recorderScript(record), true));
+    QVERIFY(desktop.registerHandler(u"text/x-perl"_s, viewer));
+    const QString document = desktop.root.filePath(u"adduser.local"_s);
+    QVERIFY(writeFile(document, "#!/usr/bin/perl\nuse strict;\nprint \"added\\n\";\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorDefault;
+    win.lResults->addItem(document);
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
     QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
 }

@@ -5,27 +5,117 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kKeywordOption = u"keyword"_s;
 
-// Paths whose bytes are not UTF-8 would not come back unchanged from text: such an argument is
-// given to the parser as a stand-in and taken from argv again afterwards.
+// The options the toolkit takes itself, each also with two dashes; those with a value take the
+// next argument, and those given with "=" carry it.
+struct ToolkitOption
+{
+    QByteArrayView name;
+    bool takesValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    { "-platform", true },
+    { "-platformpluginpath", true },
+    { "-platformtheme", true },
+    { "-plugin", true },
+    { "-qwindowgeometry", true },
+    { "-qwindowicon", true },
+    { "-qwindowtitle", true },
+    { "-geometry", true },
+    { "-icon", true },
+    { "-title", true },
+    { "-session", true },
+    { "-style", true },
+    { "-stylesheet", true },
+    { "-display", true },
+    { "-name", true },
+    { "-visual", true },
+    { "-qmljsdebugger", true },
+    { "-reverse", false },
+    { "-testability", false },
+    { "-widgetcount", false },
+    { "-nograb", false },
+    { "-dograb", false },
+    { "-qdebug", false },
+    { "-qdevel", false },
+};
+constexpr QByteArrayView kValueGivenWith[] = { "-style=", "-stylesheet=", "-qmljsdebugger=" };
+
+// How many arguments from argument on are the toolkit's: 0, 1, or 2 for an option and its value.
+int toolkitArguments(QByteArrayView argument)
+{
+    if (argument.startsWith("--"))
+        argument = argument.sliced(1);
+    for (const QByteArrayView prefix : kValueGivenWith)
+        if (argument.startsWith(prefix))
+            return 1;
+    for (const ToolkitOption &option : kToolkitOptions)
+        if (argument == option.name)
+            return option.takesValue ? 2 : 1;
+    return 0;
+}
+
+bool takesKeyword(QByteArrayView argument)
+{
+    return argument == "-k" || argument == "--keyword";
+}
+
+// Arguments whose bytes are not UTF-8 would not come back unchanged from text: such an argument
+// is given to the parser as a stand-in and taken from argv again afterwards.
 QString standIn(int index)
 {
     return u"\x01"_s % QString::number(index);
 }
 
-QStringList argumentsOf(int argc, char **argv)
+std::optional<int> standsInFor(const QString &text, int argc)
+{
+    if (!text.startsWith(u'\x01'))
+        return std::nullopt;
+    bool number = false;
+    const int index = text.mid(1).toInt(&number);
+    if (!number || index < 1 || index >= argc)
+        return std::nullopt;
+    return index;
+}
+
+// Options as text, other arguments as text or stand-ins; the toolkit's options go to toolkit.
+QStringList programArguments(int argc, char **argv, QList<QByteArray> &toolkit)
 {
     QStringList arguments;
+    bool onlyPaths = false; // after "--"
     for (int i = 0; i < argc; ++i) {
         const QByteArray bytes(argv[i]);
         const QString text = QFile::decodeName(bytes);
+        if (i == 0) {
+            toolkit.append(bytes);
+            arguments.append(text);
+            continue;
+        }
+        if (!onlyPaths && bytes.startsWith('-')) {
+            if (const int taken = std::min(toolkitArguments(bytes), argc - i); taken > 0) {
+                for (int k = 0; k < taken; ++k)
+                    toolkit.append(QByteArray(argv[i + k]));
+                i += taken - 1;
+                continue;
+            }
+            onlyPaths = bytes == "--";
+            arguments.append(text);
+            // The keyword's value is the keyword, whatever it looks like.
+            if (takesKeyword(bytes) && ++i < argc)
+                arguments.append(standIn(i));
+            continue;
+        }
         const bool exact = QFile::encodeName(text) == bytes && !bytes.startsWith('\x01');
-        arguments.append(exact || i == 0 || bytes.startsWith('-') ? text : standIn(i));
+        arguments.append(exact ? text : standIn(i));
     }
     return arguments;
 }
@@ -35,44 +125,50 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(
         u"Finds which of the listed files contain a text. Files and folders given are added to "
         u"the search list, a folder with every file below it."_s);
-    // Single-dash words are the toolkit's own options (-platform, -style), never letters run
-    // together.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({ { u"k"_s, kKeywordOption }, u"Puts TEXT in the keyword box."_s, u"TEXT"_s });
     parser.addPositionalArgument(u"paths"_s, u"Files and folders to search."_s, u"[PATH...]"_s);
 }
 
-} // namespace
-
-void answerHelpOrVersion(int argc, char **argv)
+// Answers help or version as the toolkit's parser does, or a bad option with its message and
+// the usage, and ends the program.
+[[noreturn]] void answer(QCommandLineParser &parser, const QStringList &arguments, bool parsed,
+                         int argc, char **argv)
 {
-    QCommandLineParser parser;
-    describe(parser);
-    // The other options are judged once the toolkit has taken its own.
-    parser.parse(argumentsOf(argc, argv));
-    if (!parser.isSet(u"help"_s) && !parser.isSet(u"help-all"_s) && !parser.isSet(u"version"_s))
-        return;
-    // The help text names the program from the application object's arguments.
+    // The usage names the program from the application object's arguments.
     QCoreApplication application(argc, argv);
-    parser.process(application);
+    if (parsed)
+        parser.process(arguments);
+    const QByteArray message = (QCoreApplication::applicationName() % u": "_s % parser.errorText()
+                                % u"\n\n"_s % parser.helpText())
+                                   .toLocal8Bit();
+    std::fputs(message.constData(), stderr);
+    std::exit(EXIT_FAILURE);
 }
 
-StartRequest readCommandLine(int argc, char **argv)
+} // namespace
+
+CommandLine readCommandLine(int argc, char **argv)
 {
     QCommandLineParser parser;
     describe(parser);
-    parser.process(argumentsOf(argc, argv));
+    CommandLine read;
+    const QStringList arguments = programArguments(argc, argv, read.toolkit);
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s)
+        || parser.isSet(u"version"_s))
+        answer(parser, arguments, parsed, argc, argv);
 
-    StartRequest request;
-    if (parser.isSet(kKeywordOption))
-        request.keyword = parser.value(kKeywordOption);
-    for (const QString &path : parser.positionalArguments()) {
-        bool standsIn = path.startsWith(u'\x01');
-        const int index = standsIn ? path.mid(1).toInt(&standsIn) : 0;
-        request.paths.append(standsIn && index > 0 && index < argc ? QByteArray(argv[index])
-                                                                   : QFile::encodeName(path));
+    if (parser.isSet(kKeywordOption)) {
+        const QString value = parser.value(kKeywordOption);
+        const std::optional<int> index = standsInFor(value, argc);
+        // As the system's locale decodes it, whichever way it was written.
+        read.request.keyword = index ? QString::fromLocal8Bit(argv[*index]) : value;
     }
-    return request;
+    for (const QString &path : parser.positionalArguments()) {
+        const std::optional<int> index = standsInFor(path, argc);
+        read.request.paths.append(index ? QByteArray(argv[*index]) : QFile::encodeName(path));
+    }
+    return read;
 }

@@ -15,9 +15,16 @@ struct StartRequest
     QList<QByteArray> paths;
 };
 
-// Answers --help and --version, and ends the program when it did; needs no display, so it runs
-// before the application object.
-void answerHelpOrVersion(int argc, char **argv);
-// Reads the arguments the application object left (the toolkit takes its own); an unknown option
-// ends the program with the toolkit's message and status 1.
-StartRequest readCommandLine(int argc, char **argv);
+// The arguments, read: the program's request, and what is left for the application object: the
+// program's name and the toolkit's own options (-platform, -style, -display ...) with their
+// values, in their order.
+struct CommandLine
+{
+    StartRequest request;
+    QList<QByteArray> toolkit;
+};
+
+// Reads the arguments before the application object is made, so that it needs no display:
+// --help and --version are answered, and a bad option gets its message and the usage with
+// status 1; each ends the program.
+CommandLine readCommandLine(int argc, char **argv);

@@ -239,6 +239,8 @@ void frmMain::connectHandlers()
     connect(btnRem1, &QPushButton::clicked, this, &frmMain::btnRem1_Click);
     connect(btnRemA, &QPushButton::clicked, this, &frmMain::btnRemA_Click);
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Click);
+    // After the run the click started.
+    connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Ended);
     connect(btnSkip, &QPushButton::clicked, this, &frmMain::btnSkip_Click);
     connect(lResults, &QListWidget::itemSelectionChanged, this, &frmMain::lResults_Click);
     connect(btnEdit, &QPushButton::clicked, this, &frmMain::btnEdit_Click);
@@ -293,8 +295,24 @@ void frmMain::Form_Unload()
 
 void frmMain::mnuFile_Click(int index)
 {
-    if (index == 0)
-        btnExit_Click();
+    if (index != 0)
+        return;
+    // Its Ctrl+X is pressed for Cut next to a working Ctrl+C: what would be lost is asked for
+    // first. The Exit button and the close box end at once.
+    QString lost;
+    if (gSearching)
+        lost = u"A search is under way, and the search list is not kept."_s;
+    else if (const int files = gFiles.count(); files == 1)
+        lost = u"The search list holds 1 file; it is not kept."_s;
+    else if (files > 1)
+        lost = u"The search list holds "_s % QString::number(files)
+            % u" files; they are not kept."_s;
+    if (!lost.isEmpty()
+        && MessageBox(u"Exit Trawlix?\n\n"_s % lost,
+                      host::MB_ICONQUESTION | host::MB_YESNO | host::MB_DEFBUTTON2, u"Trawlix"_s)
+            != host::IDYES)
+        return;
+    btnExit_Click();
 }
 
 void frmMain::showModal(QDialog &dialog)

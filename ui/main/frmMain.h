@@ -6,6 +6,7 @@
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
+#include "platform/Settings.h"
 
 #include <QMainWindow>
 
@@ -161,6 +162,7 @@ private:
     // The look at the files of an adding, when the folder filter asks what they hold.
     std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
     void btnSearch_Starting();
+    void btnSearch_Ended();
 
     // What the checks and the run report, told to the routines below.
     core::Go tell(const core::Step &step, const QByteArray &path) override;
@@ -197,6 +199,9 @@ private:
     std::uint64_t mEventsHandled = 0; // by the pauses of runs and the boxes they show
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
+    // Why they could not be stored, until the user has been told, once.
+    std::optional<host::SettingsFailure> mHistoryNotKept;
+    bool mToldHistoryNotKept = false;
     core::FilterRules mFolderFilter = core::FilterRules::stored(); // what a folder brings
     QStringListModel *mHistoryShown; // what the keyword box offers of them
 };

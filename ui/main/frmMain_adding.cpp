@@ -25,10 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long the adding goes on between two pumps: a frame of the screen.
-constexpr qint64 kFrameMs = 16;
-
-// Notes Esc pressed anywhere in the program while it lives; the key goes no further.
+// Notes Esc pressed anywhere in the program while it lives; the key goes no further. It lives
+// while files are added, never while a box is shown.
 class EscapeWatch : public QObject
 {
 public:
@@ -77,32 +75,34 @@ constexpr int kLookWorkers = 8;
 
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
 {
-    // Events are pumped at the first chance, then once a frame: often enough to paint and to
-    // take Esc, seldom enough to cost nothing next to the adding.
-    EscapeWatch escape;
-    QElapsedTimer sincePump;
-    const auto keepGoing = [&] {
-        if (!sincePump.isValid() || sincePump.elapsed() >= kFrameMs) {
-            PumpEvents();
-            sincePump.start();
-        }
-        return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
-    };
-    const core::FolderFilter filter(mFolderFilter);
-    const std::unique_ptr<core::FileLook> look = lookFor(filter);
-    const core::FileLook::Take add
-        = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
-    core::FolderWalk walk(
-        [&](const QByteArray &folder, const QByteArray &name) {
-            if (!look)
-                return add(folder, name);
-            // Esc leaves the rest to the walk, which stops at its next question.
-            look->add(folder, name);
-            while (!look->take(add, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
-        },
-        keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
     QList<QByteArray> missing;
+    int unreadable = 0;
+    const core::FolderFilter filter(mFolderFilter);
     whileAdding([&] {
+        EscapeWatch escape;
+        // Events are pumped at the first chance, then once a frame: often enough to paint and
+        // to take Esc, seldom enough to cost nothing next to the adding.
+        QElapsedTimer sincePump;
+        const auto keepGoing = [&] {
+            if (!sincePump.isValid() || sincePump.elapsed() >= host::kFrameMs) {
+                PumpEvents();
+                sincePump.start();
+            }
+            return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
+        };
+        const std::unique_ptr<core::FileLook> look = lookFor(filter);
+        const core::FileLook::Take add
+            = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
+        core::FolderWalk walk(
+            [&](const QByteArray &folder, const QByteArray &name) {
+                if (!look)
+                    return add(folder, name);
+                // On Esc the walk stops at its next question; what is still looked at is let go.
+                look->add(folder, name);
+                while (!look->take(add, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+            },
+            keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
+        bool stopped = false;
         for (const QByteArray &given : Paths) {
             const QByteArray path = host::cleanPath(given);
             const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
@@ -110,8 +110,9 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
             // followed.
             if (kind == host::DirectoryEntry::Kind::Directory
                 || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
-                if (walk.walk(path) == core::FolderWalk::Go::Stop)
-                    return;
+                stopped = walk.walk(path) == core::FolderWalk::Go::Stop;
+                if (stopped)
+                    break;
             } else if (kind) {
                 AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
                         host::lastName(path));
@@ -119,14 +120,15 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
                 missing.append(given);
             }
         }
-        while (look && !look->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) { }
+        while (look && !stopped && !look->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) {
+        }
+        unreadable = walk.unreadable();
     });
 
     if (!missing.isEmpty())
         MessageBox(missingMessage(missing), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
-    if (walk.unreadable() > 0)
-        MessageBox(unreadableMessage(walk.unreadable()), host::MB_ICONWARNING | host::MB_OK,
-                   u"Trawlix"_s);
+    if (unreadable > 0)
+        MessageBox(unreadableMessage(unreadable), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
     ShowFilterCount(filter);
 }
 

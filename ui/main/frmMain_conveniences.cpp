@@ -4,9 +4,11 @@
 #include "ui/main/frmMain.h"
 
 #include "core/codeMain.h"
+#include "platform/Host.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCompleter>
 #include <QFile>
@@ -14,9 +16,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace codeMain;
@@ -37,13 +41,57 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
     return item;
 }
 
-// A key of one control, taken while it has the focus.
-QShortcut *keyOf(QWidget *control, QKeySequence::StandardKey key)
+// A key of one control, taken while it has the focus: a sequence, or every one the platform
+// gives a standard key.
+template<typename Key> QShortcut *keyOf(QWidget *control, Key key)
 {
     auto *shortcut = new QShortcut(key, control);
     shortcut->setContext(Qt::WidgetShortcut);
     return shortcut;
 }
+
+// The list of the keywords searched last is a popup, and the toolkit's completer takes the press
+// that closes it: a click on a button while the list is open would only close the list. Here
+// the list closes and the press goes to the window under it, as if the list had not been
+// there, so that the control there takes it and its release.
+class ClickThrough : public QObject
+{
+public:
+    ClickThrough(QWidget *popup, QWidget *window)
+        : QObject(popup)
+        , mPopup(popup)
+        , mWindow(window)
+    {
+        // Given here at once, not once more by the toolkit when the popup has closed.
+        popup->setAttribute(Qt::WA_NoMouseReplay);
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress
+            && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->globalPosition().toPoint();
+        if (!mPopup->isVisible() || mPopup->rect().contains(mPopup->mapFromGlobal(at)))
+            return false;
+        mPopup->hide();
+        QWindow *under = mWindow->windowHandle();
+        if (under && mWindow->rect().contains(mWindow->mapFromGlobal(at))) {
+            const QPointF inWindow = under->mapFromGlobal(mouse->globalPosition());
+            QMouseEvent press(QEvent::MouseButtonPress, inWindow, inWindow, mouse->globalPosition(),
+                              mouse->button(), mouse->buttons(), mouse->modifiers());
+            QCoreApplication::sendEvent(under, &press);
+        }
+        return true;
+    }
+
+private:
+    QWidget *mPopup;
+    QWidget *mWindow;
+};
 
 } // namespace
 
@@ -69,11 +117,14 @@ void frmMain::createConveniences()
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setModelSorting(QCompleter::UnsortedModel);
     txtKeyword->setCompleter(completer);
+    // After the completer's own watch of its popup, so that this one sees a click first.
+    new ClickThrough(completer->popup(), this);
 
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Starting);
     connect(txtKeyword, &QLineEdit::returnPressed, this, &frmMain::txtKeyword_KeyEnter);
     connect(new DropWatcher(lFiles), &DropWatcher::Dropped, this, &frmMain::lFiles_Drop);
-    connect(keyOf(lFiles, QKeySequence::Delete), &QShortcut::activated, this,
+    // The Delete key alone: the toolkit's Delete is also Ctrl+D on X11.
+    connect(keyOf(lFiles, QKeySequence(Qt::Key_Delete)), &QShortcut::activated, this,
             &frmMain::lFiles_KeyDelete);
     connect(keyOf(lFiles, QKeySequence::Copy), &QShortcut::activated, this,
             &frmMain::lFiles_KeyCopy);
@@ -93,8 +144,24 @@ void frmMain::btnSearch_Starting()
     // The same click stops a run; only a start is remembered.
     if (gSearching)
         return;
-    mHistory.remember(txtKeyword->text());
+    // The list of keywords would stay open over the window for the whole run.
+    txtKeyword->completer()->popup()->hide();
+    if (std::optional<host::SettingsFailure> failure = mHistory.remember(txtKeyword->text()))
+        mHistoryNotKept = failure;
     mHistoryShown->setStringList(mHistory.keywords());
+}
+
+void frmMain::btnSearch_Ended()
+{
+    // Told once a run is over, so that it neither stops nor holds one; never during a run,
+    // also not when a run started and ended while another winds down.
+    if (gSearching || mRun || !mHistoryNotKept || mToldHistoryNotKept)
+        return;
+    mToldHistoryNotKept = true;
+    MessageBox(u"The keywords searched could not be saved in\n\n"_s % mHistoryNotKept->file
+                   % u"\n\n"_s % mHistoryNotKept->reason
+                   % u"\n\nThey are offered until Trawlix ends, and not kept for its next start."_s,
+               host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::txtKeyword_KeyEnter()

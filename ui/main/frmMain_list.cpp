@@ -89,7 +89,9 @@ void frmMain::RemoveEntry(int k)
 
 void frmMain::UpdateSearchButton()
 {
-    btnSearch->setEnabled(lFiles->count() > 0 && !txtKeyword->text().isEmpty());
+    // During a run the button is its Stop, whatever becomes of the list and the keyword; the
+    // run applies the rule again when it ends.
+    btnSearch->setEnabled(gSearching || (lFiles->count() > 0 && !txtKeyword->text().isEmpty()));
 }
 
 void frmMain::ShowListStatus()

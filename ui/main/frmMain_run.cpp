@@ -23,6 +23,7 @@ void frmMain::btnSearch_Click()
         // at once.
         gSearching = false;
         setCaption(btnSearch, u"&Search"_s);
+        UpdateSearchButton();
         if (mRun)
             mRun->stop();
         return;
@@ -32,6 +33,7 @@ void frmMain::btnSearch_Click()
     RunSearch();
     gSearching = false;
     setCaption(btnSearch, u"&Search"_s);
+    UpdateSearchButton();
 }
 
 void frmMain::RunSearch()
