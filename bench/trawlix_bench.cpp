@@ -5,6 +5,7 @@
 
 #include "bench/BenchSupport.h"
 #include "core/FileCheck.h"
+#include "core/FolderWalk.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
 #include "core/match/Matcher.h"
@@ -28,6 +29,7 @@ int usage()
 {
     say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
+    say(u"       trawlix-bench tree DIR --keyword KW [--threads N]   (the files below DIR, Binary)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     return 2;
 }
@@ -93,6 +95,50 @@ int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::in
     sayCount("matches", sink.matches.size(), "files");
     sayCount("boxes", sink.problems, "boxes");
     sayCount("baseline-memory", baseline, "KiB");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return 0;
+}
+
+// The files below a folder listed as a drop lists them, then searched: the engine's memory for
+// a tree, with no list of paths of the benchmark's own beside it.
+int searchTree(const QStringList &args)
+{
+    QString keyword;
+    int threads = 0;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        bool ok = true;
+        if (args[i] == u"--keyword"_s)
+            keyword = args[i + 1];
+        else if (args[i] == u"--threads"_s)
+            threads = args[i + 1].toInt(&ok);
+        if (!ok || threads < 0 || (args[i] != u"--keyword"_s && args[i] != u"--threads"_s))
+            return usage();
+    }
+    if (args.size() % 2 == 0 || keyword.isEmpty())
+        return usage();
+    host::ScriptedHost host;
+    host::InstallGuard guard(&host);
+    QElapsedTimer listing;
+    listing.start();
+    core::FolderWalk walk([](const QByteArray &folder,
+                             const QByteArray &name) { codeMain::gFiles.add(folder, name); },
+                          [] { return core::FolderWalk::Go::On; });
+    walk.walk(QFile::encodeName(args[0]));
+    const double listed = seconds(listing);
+    BenchSink sink(keyword, core::ReadMethod::Binary);
+    const long baseline = peakKiB();
+
+    QElapsedTimer timer;
+    timer.start();
+    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : core::allCores()).run();
+    const double elapsed = seconds(timer);
+
+    printPaths(sink.matches);
+    sayFigure("elapsed", elapsed, "s");
+    sayFigure("listing", listed, "s");
+    sayCount("files", codeMain::gFiles.count(), "files");
+    sayCount("matches", sink.matches.size(), "files");
+    sayCount("listed-memory", baseline, "KiB");
     sayCount("peak-memory", peakKiB(), "KiB");
     return 0;
 }
@@ -196,6 +242,8 @@ int main(int argc, char *argv[])
     const QString command = args.takeFirst();
     if (command == u"search"_s)
         return search(args);
+    if (command == u"tree"_s && !args.isEmpty())
+        return searchTree(args);
     if (command == u"matcher"_s && args.size() == 2 && !args[1].isEmpty())
         return matcherThroughput(args[0], args[1]);
     return usage();

@@ -7,8 +7,10 @@
 #include "core/FolderFilter.h"
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/Pointer.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 
@@ -16,7 +18,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,6 +28,10 @@
 
 #include <git2.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,16 +41,16 @@ int usage()
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
-    say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]]"_s);
+    say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]] [--keyword KW] [--threads N]"_s);
     say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);
     return 2;
 }
 
-QList<QByteArray> results(const QListWidget &list)
+QList<QByteArray> results(const PathListBox &list)
 {
     QList<QByteArray> paths;
     for (int row = 0; row < list.count(); ++row)
-        paths.append(QFile::encodeName(list.item(row)->text()));
+        paths.append(list.rowPath(row));
     return paths;
 }
 
@@ -181,10 +186,12 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// A tree of count empty files below root: folders of 1,000 files, ten such folders to a parent.
-// As a Git work tree, it ignores the files whose names end in an odd digit and, below each
-// parent, the folder e9. Made once; a tree that already holds them, as a mark beside it says,
-// is used as it is.
+// A tree of count small text files below root: folders of 1,000 files, ten such folders to a
+// parent; every hundredth file holds kNeedle. As a Git work tree, it ignores the files whose
+// names end in an odd digit and, below each parent, the folder e9. Made once; a tree that
+// already holds them, as a mark beside it says, is used as it is.
+constexpr char kNeedle[] = "needle";
+
 bool makeTree(const QString &root, int count, bool workTree)
 {
     const QString done = root + u".complete-"_s + QString::number(count);
@@ -199,8 +206,11 @@ bool makeTree(const QString &root, int count, bool workTree)
             return false;
         if (workTree && i % 10000 == 0 && !writeFile(parent % u"/.gitignore"_s, "e9/\n"))
             return false;
-        QFile file(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'));
-        if (!file.open(QIODevice::WriteOnly))
+        QByteArray text = "file " + QByteArray::number(i)
+            + " of the tree\nsome words to read through on the way\n";
+        if (i % 100 == 0)
+            text += QByteArray("a ") + kNeedle + " in the tree\n";
+        if (!writeFile(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'), text))
             return false;
     }
     if (workTree) {
@@ -237,21 +247,6 @@ std::optional<core::FilterRules> filterNamed(const QString &name)
     return rules;
 }
 
-// Counts the paints of the search list while the tree is added: the window keeps painting.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The end of an adding through the folder filter is a box that counts what it passed over; the
 // adding ends when it shows. Closed at once.
 class EndBox : public QObject
@@ -279,7 +274,76 @@ private:
     const QElapsedTimer &mTimer;
 };
 
-int drop(const QString &directory, const core::FilterRules &rules)
+// Watches the window while the tree is added: how often the search list paints, the longest
+// time in which the window handled no events (so could paint nothing), and whether the pointer
+// is busy meanwhile.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(const QWidget *window)
+        : mWindow(window)
+    {
+        // A timer that is due at every turn of the event loop.
+        connect(&mTicks, &QTimer::timeout, this, [this] { tick(); });
+        mTicks.start(0);
+        mSince.start();
+    }
+
+    int paints = 0;
+    qint64 longestGapNs = 0;
+    bool busy = false;
+
+    void restart() { mSince.start(); }
+    void stop()
+    {
+        tick();
+        mTicks.stop();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    void tick()
+    {
+        longestGapNs = std::max(longestGapNs, mSince.nsecsElapsed());
+        mSince.start();
+        busy = busy || MousePointer(mWindow) == host::kPointerBusy;
+    }
+
+    const QWidget *mWindow;
+    QTimer mTicks;
+    QElapsedTimer mSince;
+};
+
+// The time of one handler and the paint after it, as the user waits for it.
+template<typename Handler> double handled(frmMain &window, Handler handler)
+{
+    QElapsedTimer timer;
+    timer.start();
+    handler();
+    window.lFiles->viewport()->repaint();
+    QCoreApplication::processEvents();
+    return seconds(timer);
+}
+
+// Whether the panel shows the list's status for the files listed now.
+bool showsListStatus(const frmMain &window)
+{
+    const QStringList &lines = window.pStatus->lines();
+    return lines.size() == 5 && lines[0] == u"Number of files:"_s
+        && lines[1].trimmed() == QString::number(codeMain::gFiles.count());
+}
+
+// Drops directory on the search list through the folder filter's rules; then, with a keyword,
+// searches the files listed; then removes one row and clears the list.
+int drop(const QString &directory, const QString &keyword, int threads,
+         const core::FilterRules &rules)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
@@ -287,6 +351,8 @@ int drop(const QString &directory, const core::FilterRules &rules)
     host::InstallGuard guard(&desktop);
     rules.store();
     frmMain window;
+    if (threads > 0)
+        window.setWorkers(threads);
     showAndWait(window);
     dismissBoxes(&window);
 
@@ -297,13 +363,14 @@ int drop(const QString &directory, const core::FilterRules &rules)
                      + "\r\n");
     QWidget *target = window.lFiles->viewport();
     const QPoint at = target->rect().center();
-    PaintCounter counter;
-    window.lFiles->viewport()->installEventFilter(&counter);
+    PaintWatch watch(&window);
+    window.lFiles->viewport()->installEventFilter(&watch);
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
     const EndBox endBox(timer);
     timer.start();
+    watch.restart();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -311,48 +378,97 @@ int drop(const QString &directory, const core::FilterRules &rules)
     // The adding runs from the event loop once the drop has ended.
     QCoreApplication::processEvents();
     const double elapsed = endBox.shownAfter.value_or(seconds(timer));
+    watch.stop();
+    window.lFiles->viewport()->removeEventFilter(&watch);
+    // A long list's byte total is measured aside; the panel shows it when it is known.
+    while (!showsListStatus(window) && timer.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double status = seconds(timer);
 
     sayFigure("elapsed", elapsed, "s");
+    sayFigure("status-shown", status, "s");
     sayCount("listed", codeMain::gFiles.count(), "files");
     sayCount("rows", window.lFiles->count(), "files");
-    sayCount("list-paints", counter.paints, "paints");
+    sayCount("list-paints", watch.paints, "paints");
+    sayFigure("longest-without-events", double(watch.longestGapNs) / 1e6, "ms");
+    sayCount("busy-pointer", watch.busy ? 1 : 0, "");
+    say(u"status "_s % window.pStatus->lines().join(u'|'));
     sayCount("baseline-memory", baseline, "KiB");
+    sayCount("listed-memory", peakKiB(), "KiB");
+    const bool listed = dropped.isAccepted() && codeMain::gFiles.count() > 0
+        && window.lFiles->count() == codeMain::gFiles.count();
+
+    if (!keyword.isEmpty()) {
+        window.txtKeyword->setText(keyword);
+        QElapsedTimer search;
+        search.start();
+        QTest::mouseClick(window.btnSearch, Qt::LeftButton);
+        while (window.pStatus->lines().value(0) != u"Search completed!!"_s || codeMain::gSearching)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        sayFigure("search", seconds(search), "s");
+        sayCount("matches", window.lResults->count(), "files");
+        sayCount("searched-memory", peakKiB(), "KiB");
+        printPaths(results(*window.lResults));
+    }
+
+    // A remove, as a click on > does it, in the middle of the list: nine of them, one after
+    // another, each with its paint.
+    const int rows = window.lFiles->count();
+    std::vector<double> removes;
+    for (int remove = 0; remove < 9; ++remove) {
+        window.lFiles->setCurrentRow(window.lFiles->count() / 2);
+        removes.push_back(handled(window, [&] { window.btnRem1_Click(); }));
+    }
+    std::sort(removes.begin(), removes.end());
+    sayFigure("remove-one", removes[removes.size() / 2], "s");
+    sayFigure("remove-one-longest", removes.back(), "s");
+    const bool removed = window.lFiles->count() == rows - 9;
+    sayFigure("clear", handled(window, [&] { window.btnRemA_Click(); }), "s");
     sayCount("peak-memory", peakKiB(), "KiB");
-    return dropped.isAccepted() && codeMain::gFiles.count() > 0 ? 0 : 1;
+    return listed && removed && window.lFiles->count() == 0 ? 0 : 1;
 }
 
-int dropCommand(QStringList args)
+// "DIR [--make N [--work-tree]] [--keyword KW] [--threads N] [--filter NAME]"
+int dropCommand(const QStringList &args)
 {
-    const QString directory = args.takeFirst();
+    if (args.isEmpty())
+        return usage();
+    QString keyword;
+    int threads = 0;
     int count = 0;
     bool workTree = false;
     core::FilterRules rules;
-    while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
-        if (option == u"--work-tree"_s) {
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (args[i] == u"--work-tree"_s) {
             workTree = true;
+            --i;
             continue;
         }
-        if (args.isEmpty())
+        if (i + 1 == args.size())
             return usage();
-        const QString value = args.takeFirst();
-        if (option == u"--make"_s) {
-            bool ok = false;
-            count = value.toInt(&ok);
+        bool ok = true;
+        if (args[i] == u"--make"_s) {
+            count = args[i + 1].toInt(&ok);
             if (!ok || count <= 0)
                 return usage();
-        } else if (const std::optional<core::FilterRules> named = filterNamed(value);
-                   option == u"--filter"_s && named) {
+        } else if (args[i] == u"--keyword"_s) {
+            keyword = args[i + 1];
+        } else if (args[i] == u"--threads"_s) {
+            threads = args[i + 1].toInt(&ok);
+            if (!ok || threads < 0)
+                return usage();
+        } else if (const std::optional<core::FilterRules> named = filterNamed(args[i + 1]);
+                   args[i] == u"--filter"_s && named) {
             rules = *named;
         } else {
             return usage();
         }
     }
-    if (count > 0 && !makeTree(directory, count, workTree)) {
-        say(u"could not make the tree in "_s % directory);
+    if (count > 0 && !makeTree(args[0], count, workTree)) {
+        say(u"could not make the tree in "_s % args[0]);
         return 1;
     }
-    return drop(directory, rules);
+    return drop(args[0], keyword, threads, rules);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 namespace core {
 
 // What a walk takes of what it finds. The walk asks for every subfolder before it goes into it
-// and for every file before it gives it; by default it takes everything.
+// and for every file before it gives it, always on the thread that walks, folder after folder in
+// the walk's order; by default it takes everything.
 class WalkFilter
 {
 public:
@@ -24,7 +25,9 @@ public:
 // own files (everything but folders and links to folders) first, then each subfolder's, the
 // subfolders in the browser's order of names, depth first. Links to folders are not followed,
 // so a walk always ends; folders that cannot be read are passed over and counted. A folder costs
-// its listing; a file costs nothing more, unless the listing does not tell what it is.
+// its listing; a file costs nothing more, unless the listing does not tell what it is. The next
+// folders' listings are read ahead on a few threads of their own; all else happens on the
+// thread that walks.
 class FolderWalk
 {
 public:

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,16 +37,12 @@ void sortByName(std::vector<DirectoryEntry> &entries);
 
 // The entries of one directory as a walk reads them: every name but "." and ".." in one buffer,
 // each with its kind, taken from the listing itself and looked up only where the listing does
-// not tell (and for links, whose target decides). One listing serves directory after directory.
+// not tell (and for links, whose target decides). One listing serves directory after directory;
+// listings on several threads read at once.
 class DirectoryListing
 {
 public:
     using Kind = DirectoryEntry::Kind;
-
-    DirectoryListing();
-    ~DirectoryListing();
-    DirectoryListing(const DirectoryListing &) = delete;
-    DirectoryListing &operator=(const DirectoryListing &) = delete;
 
     // Reads directory in place of what was read before; false, and nothing listed, when it
     // cannot be read (or not entered).
@@ -70,12 +65,16 @@ private:
         std::uint32_t offset;
         std::uint32_t size;
         Kind kind;
-        bool ascii; // only ASCII bytes: sorted without decoding
+        bool ascii; // only ASCII bytes: sorted by its key, without decoding
+        std::uint32_t key; // of an ASCII name: where its key starts in mKeys
+        std::uint64_t head; // 8 bytes of the key, after what all the keys begin with
     };
 
     std::vector<Entry> mEntries;
     std::vector<char> mNames;
-    std::unique_ptr<char[]> mBuffer; // what the system call fills
+    // For each ASCII name: the name with letter case ignored, a NUL, then the name, so that one
+    // comparison of bytes orders two such names as the browser does.
+    std::vector<char> mKeys;
 };
 
 // Whether the user may list directory and open what is in it.

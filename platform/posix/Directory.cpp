@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <memory>
 #include <numeric>
 
@@ -139,16 +140,11 @@ void sortByName(std::vector<DirectoryEntry> &entries)
     });
 }
 
-DirectoryListing::DirectoryListing()
-    : mBuffer(new char[kListingBuffer])
-{ }
-
-DirectoryListing::~DirectoryListing() = default;
-
 bool DirectoryListing::read(const QByteArray &directory)
 {
     mEntries.clear();
     mNames.clear();
+    mKeys.clear();
     const char *path = directory.isEmpty() ? "." : directory.constData();
     // A directory that can be listed but not entered gives names of files that cannot be read.
     if (::access(path, R_OK | X_OK) != 0)
@@ -156,9 +152,11 @@ bool DirectoryListing::read(const QByteArray &directory)
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    // What the system call fills: one for each thread that reads.
+    thread_local const std::unique_ptr<char[]> buffer(new char[kListingBuffer]);
     bool read = true;
     for (;;) {
-        const long got = ::syscall(SYS_getdents64, fd, mBuffer.get(), kListingBuffer);
+        const long got = ::syscall(SYS_getdents64, fd, buffer.get(), kListingBuffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -167,7 +165,7 @@ bool DirectoryListing::read(const QByteArray &directory)
         }
         for (long at = 0; at < got;) {
             // The kernel's record: inode, offset, record length, type, then the name.
-            const char *record = mBuffer.get() + at;
+            const char *record = buffer.get() + at;
             unsigned short length;
             std::memcpy(&length, record + offsetof(dirent64, d_reclen), sizeof length);
             at += length;
@@ -178,8 +176,14 @@ bool DirectoryListing::read(const QByteArray &directory)
                 continue;
             const std::size_t size = std::strlen(name);
             const QByteArrayView view(name, qsizetype(size));
+            const bool ascii = isAscii(view);
             mEntries.push_back({ std::uint32_t(mNames.size()), std::uint32_t(size),
-                                 kindAt(fd, name, type), isAscii(view) });
+                                 kindAt(fd, name, type), ascii, std::uint32_t(mKeys.size()), 0 });
+            if (ascii) {
+                std::transform(name, name + size, std::back_inserter(mKeys), folded);
+                mKeys.push_back('\0');
+                mKeys.insert(mKeys.end(), name, name + size);
+            }
             mNames.insert(mNames.end(), name, name + size);
         }
     }
@@ -196,8 +200,46 @@ void DirectoryListing::sortByName()
     const auto nameOf = [this](const Entry &entry) {
         return QByteArrayView(mNames.data() + entry.offset, qsizetype(entry.size));
     };
+    // Names of one folder often begin alike: the keys are told apart by 8 bytes after what they
+    // all begin with, and compared whole only where those are the same.
+    const Entry *first = nullptr;
+    std::size_t common = 0;
+    for (const Entry &entry : mEntries) {
+        if (!entry.ascii)
+            continue;
+        if (!first) {
+            first = &entry;
+            common = entry.size;
+        }
+        const char *a = mKeys.data() + first->key;
+        const char *b = mKeys.data() + entry.key;
+        common = std::min<std::size_t>(common, entry.size);
+        for (std::size_t i = 0; i < common; ++i)
+            if (a[i] != b[i]) {
+                common = i;
+                break;
+            }
+    }
+    for (Entry &entry : mEntries) {
+        if (!entry.ascii)
+            continue;
+        const std::size_t size = 2 * std::size_t(entry.size) + 1;
+        entry.head = 0;
+        for (std::size_t i = common; i < common + 8; ++i)
+            entry.head = entry.head << 8
+                | (i < size ? static_cast<unsigned char>(mKeys[entry.key + i]) : 0u);
+    }
     std::sort(mEntries.begin(), mEntries.end(), [&](const Entry &a, const Entry &b) {
-        return compareNames(nameOf(a), nameOf(b), a.ascii, b.ascii) < 0;
+        if (!a.ascii || !b.ascii)
+            return compareNames(nameOf(a), nameOf(b), a.ascii, b.ascii) < 0;
+        if (a.head != b.head)
+            return a.head < b.head;
+        // No name holds a NUL: the key's NUL comes before whatever a longer name goes on with.
+        const std::size_t sizeA = 2 * a.size + 1;
+        const std::size_t sizeB = 2 * b.size + 1;
+        const int order
+            = std::memcmp(mKeys.data() + a.key, mKeys.data() + b.key, std::min(sizeA, sizeB));
+        return order != 0 ? order < 0 : sizeA < sizeB;
     });
 }
 

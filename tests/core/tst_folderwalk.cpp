@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using core::FolderWalk;
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void askedBetweenBatches();
     void unreadableFoldersCounted();
     void filterDecidesFoldersAndFiles();
+    void manyFoldersInOrderAndStoppable();
 };
 
 void tst_folderwalk::order_data()
@@ -66,6 +69,9 @@ void tst_folderwalk::order_data()
     QTest::newRow("letter case ignored, then the bytes; letters beyond ASCII by their text")
         << QList<QByteArray> { "b", "A", "a", "\xc3\x89", "e", "Z_", "z", "\xc3\xa9" }
         << QList<QByteArray> { "A", "a", "b", "e", "z", "Z_", "\xc3\x89", "\xc3\xa9" };
+    QTest::newRow("names that begin alike")
+        << QList<QByteArray> { "fileB", "filea", "fileA", "file", "file_", "file.txt", "FILE" }
+        << QList<QByteArray> { "FILE", "file", "file.txt", "file_", "fileA", "filea", "fileB" };
     QTest::newRow("names that are not UTF-8 keep their bytes")
         << QList<QByteArray> { "\xff\xfe/", "\xff\xfe/\xe9t\xe9" }
         << QList<QByteArray> { "\xff\xfe/\xe9t\xe9" };
@@ -159,6 +165,38 @@ void tst_folderwalk::filterDecidesFoldersAndFiles()
     QVERIFY(made.ok());
     const NoObjects filter;
     QCOMPARE(walkBelow(root, 0, &filter).files, (QList<QByteArray> { "a.c", "sub/c.c" }));
+}
+
+// Folders are read ahead of the walk, several at once: the order stays the walk's, and a stop
+// ends it with the readers still busy.
+void tst_folderwalk::manyFoldersInOrderAndStoppable()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QList<QByteArray> tree;
+    QList<QByteArray> expected;
+    // Three levels of eight folders, each with its own two files; names sort as their bytes.
+    const std::function<void(const QByteArray &, int)> make = [&](const QByteArray &at, int depth) {
+        for (const char *file : { "f1", "f2" }) {
+            tree.append(at + file);
+            expected.append(at + file);
+        }
+        if (depth == 3)
+            return;
+        for (int sub = 0; sub < 8; ++sub) {
+            const QByteArray folder = at + 's' + QByteArray::number(sub) + '/';
+            tree.append(folder);
+            make(folder, depth + 1);
+        }
+    };
+    make(QByteArray(), 0);
+    const Tree made(root, tree);
+    QVERIFY(made.ok());
+
+    QCOMPARE(walkBelow(root).files, expected);
+    // Asked after each folder: stopped at the 100th, it has given the files of 100 folders.
+    const Walked stopped = walkBelow(root, 100);
+    QCOMPARE(stopped.files, expected.first(200));
 }
 
 QTEST_APPLESS_MAIN(tst_folderwalk)

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -43,7 +44,7 @@ std::unique_ptr<QMimeData> uriList(const QList<QByteArray> &uris)
 }
 
 // Drags data over the list and, when it is taken, drops it there; whether the list took it.
-bool dropOn(QListWidget *list, const QMimeData &data)
+bool dropOn(PathListBox *list, const QMimeData &data)
 {
     QWidget *target = list->viewport();
     const QPoint at = target->rect().center();
@@ -60,12 +61,9 @@ bool dropOn(QListWidget *list, const QMimeData &data)
 }
 
 // The full paths of the search list's rows, as the file system's bytes.
-QList<QByteArray> listedPaths(const QListWidget *list)
+QList<QByteArray> listedPaths(const PathListBox *list)
 {
-    QList<QByteArray> paths;
-    for (int row = 0; row < list->count(); ++row)
-        paths.append(list->item(row)->data(kNativePathRole).toByteArray());
-    return paths;
+    return rowPaths(list);
 }
 
 QList<QByteArray> slotPaths()

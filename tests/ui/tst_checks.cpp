@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/Pointer.h"
 #include "tests/support/Encoders.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/frmMain.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,13 +60,7 @@ public:
         return path(name);
     }
 
-    QStringList results() const
-    {
-        QStringList rows;
-        for (int row = 0; row < win->lResults->count(); ++row)
-            rows.append(win->lResults->item(row)->text());
-        return rows;
-    }
+    QStringList results() const { return rowTexts(win->lResults); }
     QStringList captions() const
     {
         QStringList list;

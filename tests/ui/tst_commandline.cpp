@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/codeCommon.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -248,9 +248,8 @@ void tst_commandline::startFillsKeywordAndList()
     window.win->StartWith(u"needle"_s, { root + "/sub", root + "/one.txt" });
     QCOMPARE(window.win->txtKeyword->text(), u"needle"_s);
     QCOMPARE(window.win->lFiles->count(), 2);
-    QCOMPARE(window.win->lFiles->item(0)->data(kNativePathRole).toByteArray(),
-             root + "/sub/two.txt");
-    QCOMPARE(window.win->lFiles->item(1)->data(kNativePathRole).toByteArray(), root + "/one.txt");
+    QCOMPARE(window.win->lFiles->rowPath(0), root + "/sub/two.txt");
+    QCOMPARE(window.win->lFiles->rowPath(1), root + "/one.txt");
     QVERIFY(window.win->btnSearch->isEnabled());
     QVERIFY(window.host.boxes.isEmpty());
 }

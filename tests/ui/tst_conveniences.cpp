@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,14 +36,6 @@ using Call = host::ScriptedHost::ShellCall;
 
 namespace {
 
-QStringList rows(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
 QStringList historyWrites(const QStringList &writes)
 {
     QStringList history;
@@ -59,9 +51,9 @@ bool sameCall(const Call &a, const Call &b)
         && a.parameters == b.parameters && a.directory == b.directory && a.showCmd == b.showCmd;
 }
 
-void openMenuAt(QListWidget *list, QListWidgetItem *row)
+void openMenuAt(PathListBox *list, int row)
 {
-    const QPoint at = list->visualItemRect(row).center();
+    const QPoint at = rowRect(list, row).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &menu);
 }
@@ -162,7 +154,7 @@ void tst_conveniences::enterInKeywordStartsSearch()
     QTest::keyClick(s.win->txtKeyword, Qt::Key(key));
     if (searched) {
         QCOMPARE(s.win->pStatus->lines().value(0), u"Search completed!!"_s);
-        QCOMPARE(rows(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
+        QCOMPARE(rowTexts(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
         QCOMPARE(historyWrites(s.host.writes), QStringList { u"1=needle"_s });
     } else {
         QCOMPARE(s.win->pStatus->lines(), before);
@@ -198,7 +190,7 @@ void tst_conveniences::deleteRemovesTheSelectedEntry()
     s.win->lFiles->setCurrentRow(1);
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rows(s.win->lFiles), (QStringList { u"a"_s, u"c"_s }));
+    QCOMPARE(rowTexts(s.win->lFiles), (QStringList { u"a"_s, u"c"_s }));
     QCOMPARE(codeMain::gFiles.count(), 2);
     // As the remove button: the next row is selected, the panel counts again.
     QCOMPARE(s.win->lFiles->currentRow(), 1);
@@ -213,7 +205,7 @@ void tst_conveniences::deleteWithoutSelectionRemovesNothing()
     s.win->lFiles->clearSelection();
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rows(s.win->lFiles), QStringList { u"only"_s });
+    QCOMPARE(rowTexts(s.win->lFiles), QStringList { u"only"_s });
 }
 
 void tst_conveniences::onlyTheDeleteKeyRemoves_data()
@@ -239,7 +231,7 @@ void tst_conveniences::onlyTheDeleteKeyRemoves()
     s.win->lFiles->setCurrentRow(1);
     s.win->lFiles->setFocus();
     QTest::keyClick(s.win->lFiles, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(rows(s.win->lFiles), left);
+    QCOMPARE(rowTexts(s.win->lFiles), left);
 }
 
 void tst_conveniences::copyGivesFullPaths_data()
@@ -256,7 +248,7 @@ void tst_conveniences::copyGivesFullPaths()
     QVERIFY(s.ok);
     s.add(u"first.txt"_s);
     s.add(u"second file.txt"_s);
-    QListWidget *list = s.win->lFiles;
+    PathListBox *list = s.win->lFiles;
     if (results) {
         s.searchFor(u"needle"_s);
         list = s.win->lResults;
@@ -274,9 +266,8 @@ void tst_conveniences::searchListRowsShowFullPathAsTooltip()
     Session s;
     QVERIFY(s.ok);
     s.add(u"a.txt"_s);
-    QListWidgetItem *row = s.win->lFiles->item(0);
-    QCOMPARE(row->toolTip(), s.dir() + u"a.txt"_s);
-    const QPoint at = s.win->lFiles->visualItemRect(row).center();
+    QCOMPARE(rowToolTip(s.win->lFiles, 0), s.dir() + u"a.txt"_s);
+    const QPoint at = rowRect(s.win->lFiles, 0).center();
     QHelpEvent help(QEvent::ToolTip, at, s.win->lFiles->viewport()->mapToGlobal(at));
     QApplication::sendEvent(s.win->lFiles->viewport(), &help);
     QTRY_COMPARE(QToolTip::text(), s.dir() + u"a.txt"_s);
@@ -300,17 +291,17 @@ void tst_conveniences::resultOpensOnDoubleClickOrEnter()
     QVERIFY(s.ok);
     codeMain::gEditorType = std::int16_t(editorType);
     codeMain::gEditorPath = u"/usr/bin/editor"_s;
-    s.win->lResults->addItems({ u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
+    addResults(*s.win, { u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
     s.win->lResults->setCurrentRow(1);
     s.win->btnEdit_Click();
     QCOMPARE(s.host.shellCalls.size(), 1);
     const Call byButton = s.host.shellCalls.takeFirst();
 
-    QListWidget *results = s.win->lResults;
+    PathListBox *results = s.win->lResults;
     if (doubleClick) {
         // A double click on a row other than the selected one: its first click selects it.
         results->setCurrentRow(0);
-        const QPoint onB = results->visualItemRect(results->item(1)).center();
+        const QPoint onB = rowRect(results, 1).center();
         QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
         QTest::mouseDClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
     } else {
@@ -343,14 +334,11 @@ void tst_conveniences::resultMenu()
     QFETCH(QString, clipboard);
     Session s;
     QVERIFY(s.ok);
-    s.win->lResults->addItems({ u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
-    for (int row = 0; row < 2; ++row)
-        s.win->lResults->item(row)->setData(kNativePathRole,
-                                            QFile::encodeName(s.win->lResults->item(row)->text()));
+    addResults(*s.win, { u"/work/a.txt"_s, u"/work/sub/b.txt"_s });
     QGuiApplication::clipboard()->setText(u"before"_s);
     s.win->lResults->setCurrentRow(0);
 
-    openMenuAt(s.win->lResults, s.win->lResults->item(1));
+    openMenuAt(s.win->lResults, 1);
     QTRY_COMPARE(QApplication::activePopupWidget(), s.win->mnuResults);
     QStringList captions;
     for (const QAction *item : s.win->mnuResults->actions())
@@ -380,7 +368,7 @@ void tst_conveniences::containingFolderFailureIsReported()
 {
     Session s;
     QVERIFY(s.ok);
-    s.win->lResults->addItems({ u"/gone/a.txt"_s });
+    addResults(*s.win, { u"/gone/a.txt"_s });
     s.win->lResults->setCurrentRow(0);
     s.host.shellResults = { 2, 2 };
     s.win->btnEdit_Click();
@@ -583,7 +571,7 @@ void tst_conveniences::clickWhileHistoryShownDoesWhatTheButtonDoes()
     s.add(u"b.txt"_s, "no such word\n");
     QCompleter *completer = offerHistory(s);
     QVERIFY(completer);
-    s.win->lResults->clear();
+    s.win->lResults->rows()->clear();
     s.win->ShowListStatus();
 
     clickOn(s.win->btnSearch);
@@ -591,7 +579,7 @@ void tst_conveniences::clickWhileHistoryShownDoesWhatTheButtonDoes()
     QCOMPARE(
         s.win->pStatus->lines().mid(0, 4),
         (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
-    QCOMPARE(rows(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
+    QCOMPARE(rowTexts(s.win->lResults), QStringList { s.dir() + u"a.txt"_s });
     QCOMPARE(historyWrites(s.host.writes),
              (QStringList { u"1=needle"_s, u"1=need"_s, u"2=needle"_s }));
 

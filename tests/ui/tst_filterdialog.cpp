@@ -3,6 +3,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/ModalWindow.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -17,7 +18,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -55,11 +55,11 @@ FilterRules someRules()
 
 enum class Close { Button, Escape, CloseBox };
 
-QList<QByteArray> listedBelow(const QListWidget *list, const QByteArray &root)
+QList<QByteArray> listedBelow(const PathListBox *list, const QByteArray &root)
 {
     QList<QByteArray> paths;
-    for (int row = 0; row < list->count(); ++row)
-        paths.append(list->item(row)->data(kNativePathRole).toByteArray().mid(root.size() + 1));
+    for (const QByteArray &path : rowPaths(list))
+        paths.append(path.mid(root.size() + 1));
     return paths;
 }
 
@@ -80,7 +80,7 @@ bool initRepository(const QByteArray &top)
 }
 
 // Drags a folder from a file manager onto the search list and drops it there.
-void dropFolder(QListWidget *list, const QByteArray &folder)
+void dropFolder(PathListBox *list, const QByteArray &folder)
 {
     QMimeData data;
     data.setData(u"text/uri-list"_s, "file://" + folder.toPercentEncoding("/") + "\r\n");
@@ -709,9 +709,8 @@ void tst_filterdialog::escapeWhileFilesAreLooked()
     QVERIFY(win.lFiles->count() < 2000);
     QVERIFY(win.isEnabled());
     // The list is the search list as ever: no file twice, each one there.
-    for (int row = 0; row < win.lFiles->count(); ++row)
-        QVERIFY(QFile::exists(
-            QFile::decodeName(win.lFiles->item(row)->data(kNativePathRole).toByteArray())));
+    for (const QByteArray &path : rowPaths(win.lFiles))
+        QVERIFY(QFile::exists(QFile::decodeName(path)));
 }
 
 void tst_filterdialog::countToldInARealBox()

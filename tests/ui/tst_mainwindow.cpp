@@ -7,6 +7,7 @@
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Twips.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 #include "ui/options/frmEditor.h"
@@ -177,7 +178,7 @@ void tst_MainWindow::keywordBoxTakesALongKeyword()
     w->AddFile(dir.path(), u"whole"_s);
     w->btnSearch->click();
     QCOMPARE(w->lResults->count(), 1);
-    QCOMPARE(w->lResults->item(0)->text(), dir.filePath(u"whole"_s));
+    QCOMPARE(w->lResults->rowText(0), dir.filePath(u"whole"_s));
 }
 
 void tst_MainWindow::initTestCase()
@@ -304,7 +305,7 @@ void tst_MainWindow::controlsSitInTheirContainers()
     if (widget != w->pStatus)
         QCOMPARE(widget->accessibleName(), accessible.isEmpty() ? toolTip : accessible);
     // Lists do not hand their tooltips to screen readers by themselves.
-    if (qobject_cast<QListWidget *>(widget))
+    if (qobject_cast<QListView *>(widget))
         QCOMPARE(widget->accessibleDescription(), toolTip);
 }
 
@@ -386,7 +387,7 @@ void tst_MainWindow::startStates()
     QCOMPARE(w->lFiles->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(w->lResults->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(w->fList->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QVERIFY(!w->lFiles->isSortingEnabled());
+    QCOMPARE(w->lFiles->model(), w->lFiles->rows()); // no sorting model between
     QVERIFY(w->lFiles->uniformItemSizes());
     QVERIFY(w->btnEdit->text().isEmpty());
     QVERIFY(!w->btnEdit->icon().isNull());

@@ -2,12 +2,12 @@
 #include "common/codeCommon.h"
 #include "core/codeMain.h"
 #include "platform/DefaultEditor.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/frmMain.h"
 
 #include <QFile>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,7 +25,7 @@ struct Session : WindowFixture
 {
     host::ScriptedHost &scripted = host;
 
-    explicit Session(const QStringList &results = {}) { win->lResults->addItems(results); }
+    explicit Session(const QStringList &results = {}) { addResults(*win, results); }
 
     void openRow(int row)
     {

@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -77,13 +77,7 @@ public:
 
     void search() { win->btnSearch->click(); }
 
-    QStringList results() const
-    {
-        QStringList rows;
-        for (int row = 0; row < win->lResults->count(); ++row)
-            rows.append(win->lResults->item(row)->text());
-        return rows;
-    }
+    QStringList results() const { return rowTexts(win->lResults); }
     QStringList paths(const QStringList &names) const
     {
         QStringList full;
@@ -120,7 +114,7 @@ private:
         const QStringList &lines = win->pStatus->lines();
         if (lines.value(0) != u"Currently searching:"_s)
             return;
-        if (lines.size() != 5 || win->lFiles->findItems(lines[1], Qt::MatchExactly).isEmpty())
+        if (lines.size() != 5 || rowOfText(win->lFiles, lines[1]) < 0)
             badDisplays.append(lines.join(u'|'));
     }
 
@@ -145,8 +139,8 @@ private Q_SLOTS:
     void totalProgress();
     void vanishedFileAddsNoBytes();
     void stopBetweenFiles();
-    void stopDuringBinaryRead();
-    void skipDuringBinaryRead();
+    void stopOrSkipDuringBinaryRead_data();
+    void stopOrSkipDuringBinaryRead();
     void skipActsOnTheFileShown();
     void asciiMethodPassesOverBinary();
     void emptyFileIsCounted();
@@ -181,7 +175,7 @@ void tst_run::namesThatAreNotUtf8()
     s.search();
 
     QCOMPARE(s.results(), QStringList { s.dir() + u"caf\uFFFD.txt"_s });
-    QCOMPARE(s.win->lResults->item(0)->data(kNativePathRole).toByteArray(), dir + found);
+    QCOMPARE(s.win->lResults->rowPath(0), dir + found);
     QCOMPARE(s.host.boxes.size(), 1);
     QCOMPARE(s.host.boxes[0].text, s.dir() + u"gone\uFFFD.txt\n\n53:\nFile not found."_s);
     QCOMPARE(s.namesShown(), (QStringList { u"caf\uFFFD.txt"_s, u"gone\uFFFD.txt"_s }));
@@ -231,7 +225,7 @@ void tst_run::startResetsTheWindow()
 {
     Session s;
     s.add(u"a.txt"_s, "nothing to see\n");
-    s.win->lResults->addItem(u"/old/result"_s);
+    addResults(*s.win, { u"/old/result"_s });
     s.win->lResults->setCurrentRow(0);
     s.win->btnEdit->setEnabled(true);
     s.win->lTotal->setText(u"Total: 100%"_s);
@@ -297,7 +291,7 @@ void tst_run::matchCountWhileRunning()
     QStringList rows;
     for (int row = 0; row < matches; ++row)
         rows.append(u"/r/"_s + QString::number(row));
-    s.win->lResults->addItems(rows);
+    addResults(*s.win, rows);
 
     s.win->ShowSearchStatus(1);
     QCOMPARE(s.win->pStatus->lines(),
@@ -410,8 +404,24 @@ void tst_run::stopBetweenFiles()
     QCOMPARE(s.host.pumps, 3);
 }
 
-void tst_run::stopDuringBinaryRead()
+void tst_run::stopOrSkipDuringBinaryRead_data()
 {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QStringList>("matched");
+    QTest::addColumn<QString>("count");
+
+    // Stop ends the run with the file unread and uncounted; Skip passes over the file alone.
+    QTest::newRow("Stop") << true << QStringList { u"1.txt"_s } << u"2 of 5"_s;
+    QTest::newRow("Skip") << false << QStringList { u"1.txt"_s, u"4.txt"_s, u"5.txt"_s }
+                          << u"4 of 5"_s;
+}
+
+void tst_run::stopOrSkipDuringBinaryRead()
+{
+    QFETCH(bool, stop);
+    QFETCH(QStringList, matched);
+    QFETCH(QString, count);
+
     Session s;
     codeMain::gReadMethod = codeMain::ReadBinary;
     s.add(u"1.txt"_s, textWithKeyword());
@@ -420,49 +430,24 @@ void tst_run::stopDuringBinaryRead()
     s.add(u"4.txt"_s, textWithKeyword());
     s.add(u"5.txt"_s, textWithKeyword());
 
-    bool stopped = false;
+    bool clicked = false;
     s.atPump = [&](int) {
-        if (stopped || !s.win->btnSkip->isEnabled()
+        if (clicked || !s.win->btnSkip->isEnabled()
             || s.win->pStatus->lines().value(1) != u"3.bin"_s)
             return;
-        stopped = true;
-        s.win->btnSearch->click();
+        clicked = true;
+        (stop ? s.win->btnSearch : s.win->btnSkip)->click();
     };
     s.search();
 
-    QVERIFY(stopped);
-    QCOMPARE(s.results(), s.paths({ u"1.txt"_s }));
-    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 5"_s, 1));
+    QVERIFY(clicked);
+    QCOMPARE(s.results(), s.paths(matched));
+    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(count, int(matched.size())));
     QCOMPARE(s.win->lTotal->text(), u"Total: 100%"_s);
     QCOMPARE(s.win->lCur->text(), u"(0%)"_s);
-    QVERIFY(!s.win->btnSkip->isEnabled());
-    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
-    QCOMPARE(MousePointer(s.win.get()), host::kPointerDefault);
-}
-
-void tst_run::skipDuringBinaryRead()
-{
-    Session s;
-    codeMain::gReadMethod = codeMain::ReadBinary;
-    s.add(u"1.txt"_s, textWithKeyword());
-    s.add(u"2.bin"_s, binaryFile(4 * 8192));
-    s.add(u"3.txt"_s, textWithKeyword());
-
-    bool skipped = false;
-    s.atPump = [&](int) {
-        if (skipped || !s.win->btnSkip->isEnabled())
-            return;
-        skipped = true;
-        s.win->btnSkip->click();
-    };
-    s.search();
-
-    QVERIFY(skipped);
-    QCOMPARE(s.results(), s.paths({ u"1.txt"_s, u"3.txt"_s }));
-    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 3"_s, 2));
     QVERIFY(!codeMain::gSkip);
     QVERIFY(!s.win->btnSkip->isEnabled());
-    QCOMPARE(s.win->lCur->text(), u"(0%)"_s);
+    QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
     QCOMPARE(MousePointer(s.win.get()), host::kPointerDefault);
 }
 

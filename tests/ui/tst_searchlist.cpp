@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/codeMain.h"
 #include "platform/FileNames.h"
+#include "platform/Volumes.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -58,6 +60,11 @@ QStringList rows(const QListWidget *list)
     return texts;
 }
 
+QStringList rows(const PathListBox *list)
+{
+    return rowTexts(list);
+}
+
 QStringList listedNames()
 {
     QStringList names;
@@ -87,6 +94,11 @@ QString yesNo(bool value)
 QPoint centreOf(QListWidget *list, QListWidgetItem *item)
 {
     return list->visualItemRect(item).center();
+}
+
+QPoint centreOf(const PathListBox *list, int row)
+{
+    return rowRect(list, row).center();
 }
 
 // A file whose name is whatever bytes the test gives, UTF-8 or not.
@@ -451,9 +463,9 @@ void tst_SearchList::removeOneKeepsSelectionPlace()
     QCOMPARE(rows(w->lFiles), left);
     QCOMPARE(listedNames(), left);
     QCOMPARE(QFile::decodeName(gFiles[selectedAfter + 1].Name), left[selectedAfter]);
-    const QList<QListWidgetItem *> now = w->lFiles->selectedItems();
+    const QList<int> now = selectedRows(w->lFiles);
     QCOMPARE(now.size(), 1);
-    QCOMPARE(w->lFiles->row(now.first()), selectedAfter);
+    QCOMPARE(now.first(), selectedAfter);
     QCOMPARE(QApplication::focusWidget(), w->lFiles);
     QVERIFY(w->btnRem1->isEnabled());
     QVERIFY(w->btnSearch->isEnabled());
@@ -507,11 +519,11 @@ void tst_SearchList::doubleClickOnListedFileRemovesIt()
     for (const QString &name : { u"one"_s, u"two"_s, u"three"_s })
         w->AddFile(u"/d"_s, name);
     QWidget *viewport = w->lFiles->viewport();
-    const QPoint onTwo = centreOf(w->lFiles, w->lFiles->item(1));
+    const QPoint onTwo = centreOf(w->lFiles, 1);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onTwo);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onTwo);
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"three"_s }));
-    QCOMPARE(w->lFiles->selectedItems().value(0), w->lFiles->item(1));
+    QCOMPARE(selectedRows(w->lFiles).value(0, -1), 1);
 
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
         QTest::keyClick(w->lFiles, key);
@@ -739,11 +751,11 @@ void tst_SearchList::directoryListOpensRowOnDoubleClickOrEnter()
 
 void tst_SearchList::drivesAreMountedVolumesRootFirst()
 {
-    const QList<DriveListBox::Volume> volumes = DriveListBox::mountedVolumes();
+    const QList<host::Volume> volumes = host::mountedVolumes();
     QVERIFY(!volumes.isEmpty());
     QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
     QStringList roots;
-    for (const DriveListBox::Volume &volume : volumes) {
+    for (const host::Volume &volume : volumes) {
         QVERIFY2(!roots.contains(volume.root), qPrintable(volume.root));
         roots.append(volume.root);
         if (roots.size() == 1)
@@ -765,15 +777,15 @@ void tst_SearchList::rootIsFirstDriveWhereItIsNoMountPoint()
     // As in a chroot: the root directory is not among the mount points.
     QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
     mounted.removeIf([](const QStorageInfo &v) { return v.rootPath() == QDir::rootPath(); });
-    const QList<DriveListBox::Volume> volumes = DriveListBox::volumesOf(mounted);
-    const QList<DriveListBox::Volume> listed = DriveListBox::mountedVolumes();
+    const QList<host::Volume> volumes = host::volumesOf(mounted);
+    const QList<host::Volume> listed = host::mountedVolumes();
     QCOMPARE(volumes.size(), listed.size());
     QCOMPARE(volumes.first().root, QDir::toNativeSeparators(QDir::rootPath()));
     QCOMPARE(volumes.first().name, QString());
     for (qsizetype i = 1; i < volumes.size(); ++i)
         QCOMPARE(volumes[i].root, listed[i].root);
 
-    const QList<DriveListBox::Volume> none = DriveListBox::volumesOf({});
+    const QList<host::Volume> none = host::volumesOf({});
     QCOMPARE(none.size(), 1);
     QCOMPARE(none.first().root, QDir::toNativeSeparators(QDir::rootPath()));
 }
@@ -845,13 +857,15 @@ void tst_SearchList::singleClickNeverRemovesWhateverTheStyle()
     showDirectory(f->path());
     SingleClickStyle style;
     style.setParent(nullptr);
-    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) }) {
+    for (QListView *list :
+         { static_cast<QListView *>(w->lFiles), static_cast<QListView *>(w->fList) }) {
         list->setStyle(&style);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          centreOf(list, list->item(0)));
+                          list->visualRect(list->model()->index(0, 0)).center());
     }
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"two"_s }));
-    for (QListWidget *list : { w->lFiles, static_cast<QListWidget *>(w->fList) })
+    for (QListView *list :
+         { static_cast<QListView *>(w->lFiles), static_cast<QListView *>(w->fList) })
         list->setStyle(nullptr);
 }
 

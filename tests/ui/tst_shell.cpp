@@ -2,12 +2,12 @@
 #include "core/ShellError.h"
 #include "core/codeMain.h"
 #include "platform/testing/ScriptedHost.h"
+#include "tests/support/ListRows.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/frmMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,7 +185,8 @@ private Q_SLOTS:
     void editorIsWaitedFor();
 
     void documentMissing();
-    void documentWithoutHandler();
+    void withoutHandler_data();
+    void withoutHandler();
     void documentTypeNeedsNoTypeTool_data();
     void documentTypeNeedsNoTypeTool();
     void documentKnownByAnotherName_data();
@@ -194,9 +195,8 @@ private Q_SLOTS:
     void openerFailuresAreReported_data();
     void openerFailuresAreReported();
     void resultOpensByItsBytes();
-    void addressWithoutHandler();
-    void documentThroughOpener();
-    void addressThroughOpener();
+    void throughOpener_data();
+    void throughOpener();
     void otherVerbsFindNothing();
 };
 
@@ -386,7 +386,7 @@ void tst_shell::missingEditorIsReported()
     frmMain win;
     codeMain::gEditorType = codeMain::EditorUserDefined;
     codeMain::gEditorPath = tmp.filePath(u"Editors/missing-editor"_s);
-    win.lResults->addItem(result);
+    addResults(win, { result });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -409,7 +409,7 @@ void tst_shell::editorIsWaitedFor()
     frmMain win;
     codeMain::gEditorType = codeMain::EditorUserDefined;
     codeMain::gEditorPath = editor;
-    win.lResults->addItem(result);
+    addResults(win, { result });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -428,20 +428,6 @@ void tst_shell::documentMissing()
     QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, tmp.filePath(u"gone.txt"_s), QString(), tmp.path(),
                            host::SW_SHOWNORMAL),
              2);
-}
-
-void tst_shell::documentWithoutHandler()
-{
-    FakeDesktop desktop;
-    QVERIFY(desktop.root.isValid());
-    const QString document = desktop.root.filePath(u"data with no handler.bin"_s);
-    QVERIFY(writeFile(document, QByteArray("\x00\x01\x02\x03\xff\xfe", 6)));
-
-    DesktopShellHost shell;
-    host::InstallGuard guard(&shell.scripted);
-    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, document, QString(), desktop.root.path(),
-                           host::SW_SHOWNORMAL),
-             31);
 }
 
 void tst_shell::documentTypeNeedsNoTypeTool_data()
@@ -561,7 +547,7 @@ void tst_shell::perlScriptThroughOpener()
     host::InstallGuard guard(&shell.scripted);
     frmMain win;
     codeMain::gEditorType = codeMain::EditorDefault;
-    win.lResults->addItem(document);
+    addResults(win, { document });
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
 
@@ -633,7 +619,7 @@ void tst_shell::resultOpensByItsBytes()
     win.SearchAscii(document); // an empty keyword: every file that holds something matches
     codeMain::gSearching = false;
     QCOMPARE(win.lResults->count(), 1);
-    QCOMPARE(win.lResults->item(0)->text(), QFile::decodeName(document));
+    QCOMPARE(win.lResults->rowText(0), QFile::decodeName(document));
     win.lResults->setCurrentRow(0);
     win.btnEdit_Click();
     QVERIFY(shell.scripted.boxes.isEmpty());
@@ -643,59 +629,82 @@ void tst_shell::resultOpensByItsBytes()
     QCOMPARE(opened.readAll().split('\n').value(1), '[' + document + ']');
 }
 
-void tst_shell::addressWithoutHandler()
+void tst_shell::withoutHandler_data()
 {
+    QTest::addColumn<QString>("target"); // a document in the scratch desktop, or an address
+    QTest::addColumn<QByteArray>("content"); // of the document; none for an address
+
+    QTest::newRow("a document of a type nothing opens")
+        << u"data with no handler.bin"_s << QByteArray("\x00\x01\x02\x03\xff\xfe", 6);
+    QTest::newRow("a mail address") << u"MailTo:trawlix@example.org"_s << QByteArray();
+}
+
+void tst_shell::withoutHandler()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+
     FakeDesktop desktop;
+    QVERIFY(desktop.root.isValid());
+    QString directory;
+    if (!content.isNull()) {
+        target = desktop.root.filePath(target);
+        directory = desktop.root.path();
+        QVERIFY(writeFile(target, content));
+    }
     DesktopShellHost shell;
     host::InstallGuard guard(&shell.scripted);
-    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(),
-                           QString(), host::SW_SHOWNORMAL),
+    QCOMPARE(ShellExecuteA(nullptr, u"Open"_s, target, QString(), directory, host::SW_SHOWNORMAL),
              31);
 }
 
-void tst_shell::documentThroughOpener()
+void tst_shell::throughOpener_data()
 {
+    QTest::addColumn<QString>("type"); // whose handler records what it was given
+    QTest::addColumn<QString>("target"); // a result in the scratch desktop, or an address
+    QTest::addColumn<QString>("given"); // what the handler is given; <doc> for the result's path
+
+    QTest::newRow("a result, by the edit button")
+        << u"text/plain"_s << u"the results/read me.txt"_s << u"<doc>"_s;
+    QTest::newRow("a mail address")
+        << u"x-scheme-handler/mailto"_s << u"MailTo:trawlix@example.org"_s
+        << u"mailto:trawlix@example.org"_s;
+}
+
+void tst_shell::throughOpener()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(QString, given);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("the desktop's opener starts applications only with a display");
+
     FakeDesktop desktop;
     const QString record = desktop.root.filePath(u"opened.txt"_s);
     const QString handler = desktop.root.filePath(u"handler.sh"_s);
     QVERIFY(writeFile(handler, recorderScript(record), true));
-    QVERIFY(desktop.registerHandler(u"text/plain"_s, handler));
-    QVERIFY(QDir(desktop.root.path()).mkpath(u"the results"_s));
-    const QString document = desktop.root.filePath(u"the results/read me.txt"_s);
-    QVERIFY(writeFile(document, "plain text\n"));
-
+    QVERIFY(desktop.registerHandler(type, handler));
     DesktopShellHost shell;
     host::InstallGuard guard(&shell.scripted);
     frmMain win;
-    codeMain::gEditorType = codeMain::EditorDefault;
-    win.lResults->addItem(document);
-    win.lResults->setCurrentRow(0);
-    win.btnEdit_Click();
+
+    if (given == u"<doc>"_s) {
+        const QString document = desktop.root.filePath(target);
+        QVERIFY(QDir(desktop.root.path()).mkpath(QFileInfo(document).path()));
+        QVERIFY(writeFile(document, "plain text\n"));
+        codeMain::gEditorType = codeMain::EditorDefault;
+        addResults(win, { document });
+        win.lResults->setCurrentRow(0);
+        win.btnEdit_Click();
+        given = document;
+    } else {
+        QVERIFY(ShellExecuteA(nullptr, u"Open"_s, target, QString(), QString(), host::SW_SHOWNORMAL)
+                >= 32);
+    }
 
     QCOMPARE(shell.scripted.boxes.size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    QCOMPARE(readRecord(record).value(1), u'[' % document % u']');
-}
-
-void tst_shell::addressThroughOpener()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("the desktop's opener starts applications only with a display");
-    FakeDesktop desktop;
-    const QString record = desktop.root.filePath(u"mail.txt"_s);
-    const QString handler = desktop.root.filePath(u"mailer.sh"_s);
-    QVERIFY(writeFile(handler, recorderScript(record), true));
-    QVERIFY(desktop.registerHandler(u"x-scheme-handler/mailto"_s, handler));
-
-    DesktopShellHost shell;
-    host::InstallGuard guard(&shell.scripted);
-    QVERIFY(ShellExecuteA(nullptr, u"Open"_s, u"MailTo:trawlix@example.org"_s, QString(), QString(),
-                          host::SW_SHOWNORMAL)
-            >= 32);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    QCOMPARE(readRecord(record).value(1), u"[mailto:trawlix@example.org]"_s);
+    QCOMPARE(readRecord(record).value(1), u'[' % given % u']');
 }
 
 void tst_shell::otherVerbsFindNothing()

@@ -3,6 +3,7 @@
 
 #include "common/codeCommon.h"
 #include "platform/Directory.h"
+#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -22,43 +22,6 @@ namespace {
 
 constexpr int kPathRole = kNativePathRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
-
-// File systems that hold no user files, or only the system's own.
-bool isPseudoFileSystem(const QByteArray &type)
-{
-    static const QList<QByteArray> types = {
-        "autofs",      "binfmt_misc",
-        "bpf",         "cgroup",
-        "cgroup2",     "configfs",
-        "debugfs",     "devpts",
-        "devtmpfs",    "efivarfs",
-        "fusectl",     "hugetlbfs",
-        "mqueue",      "nsfs",
-        "overlay",     "proc",
-        "pstore",      "ramfs",
-        "rpc_pipefs",  "securityfs",
-        "selinuxfs",   "squashfs",
-        "sysfs",       "tmpfs",
-        "tracefs",     "fuse.gvfsd-fuse",
-        "fuse.portal", "fuse.lxcfs",
-    };
-    return types.contains(type);
-}
-
-// Mount points below the system's own directories; removable media under /run/media stay.
-bool isSystemMountPoint(const QString &root)
-{
-    static const QStringList places = {
-        u"/bin"_s,   u"/boot"_s,  u"/dev"_s,  u"/efi"_s, u"/etc"_s,  u"/lib"_s,
-        u"/lib32"_s, u"/lib64"_s, u"/proc"_s, u"/run"_s, u"/sbin"_s, u"/snap"_s,
-        u"/sys"_s,   u"/tmp"_s,   u"/usr"_s,  u"/var"_s,
-    };
-    if (root.startsWith(u"/run/media/"_s))
-        return false;
-    return std::any_of(places.cbegin(), places.cend(), [&root](const QString &place) {
-        return root == place || root.startsWith(place + u'/');
-    });
-}
 
 // Indents the rows of the directory list by their depth.
 class IndentDelegate : public QStyledItemDelegate
@@ -122,50 +85,17 @@ DriveListBox::DriveListBox(QWidget *parent)
     : QComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { Q_EMIT Change(); });
-    setVolumes(mountedVolumes());
+    setVolumes(host::mountedVolumes());
     noteDirectory(DirListBox::startPath());
 }
 
-QList<DriveListBox::Volume> DriveListBox::mountedVolumes()
-{
-    return volumesOf(QStorageInfo::mountedVolumes());
-}
-
-QList<DriveListBox::Volume> DriveListBox::volumesOf(const QList<QStorageInfo> &mounted)
-{
-    // The root is always the first drive, also where it is no mount point of its own (a chroot,
-    // some containers).
-    Volume system { QDir::toNativeSeparators(QDir::rootPath()), QString() };
-    QList<Volume> others;
-    for (const QStorageInfo &volume : mounted) {
-        const QString root = volume.rootPath();
-        if (!volume.isValid())
-            continue;
-        const QString nativeRoot = QDir::toNativeSeparators(root);
-        if (nativeRoot == system.root) {
-            system.name = volume.name();
-            continue;
-        }
-        if (isPseudoFileSystem(volume.fileSystemType()) || isSystemMountPoint(root)
-            || !QFileInfo(root).isDir())
-            continue;
-        if (std::none_of(others.cbegin(), others.cend(),
-                         [&nativeRoot](const Volume &v) { return v.root == nativeRoot; }))
-            others.append({ nativeRoot, volume.name() });
-    }
-    std::sort(others.begin(), others.end(),
-              [](const Volume &a, const Volume &b) { return a.root < b.root; });
-    others.prepend(system);
-    return others;
-}
-
-void DriveListBox::setVolumes(const QList<Volume> &volumes)
+void DriveListBox::setVolumes(const QList<host::Volume> &volumes)
 {
     const QString chosen = Drive();
     const QSignalBlocker quiet(this);
     clear();
     const QIcon icon(u":/trawlix/icons/drive.png"_s);
-    for (const Volume &volume : volumes) {
+    for (const host::Volume &volume : volumes) {
         const QString text = volume.name.isEmpty() || volume.name == volume.root
             ? volume.root
             : volume.root % u"  ["_s % volume.name % u']';
@@ -220,11 +150,11 @@ void DriveListBox::noteDirectory(const QByteArray &path)
 void DriveListBox::showPopup()
 {
     // Volumes come and go while the program runs; the chosen one stays listed.
-    QList<Volume> volumes = mountedVolumes();
+    QList<host::Volume> volumes = host::mountedVolumes();
     const QString chosen = Drive();
     if (!chosen.isEmpty()
         && std::none_of(volumes.cbegin(), volumes.cend(),
-                        [&chosen](const Volume &v) { return v.root == chosen; }))
+                        [&chosen](const host::Volume &v) { return v.root == chosen; }))
         volumes.append({ chosen, QString() });
     setVolumes(volumes);
     QComboBox::showPopup();

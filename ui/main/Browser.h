@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Volumes.h"
+
 #include <QComboBox>
 #include <QHash>
 #include <QList>
 #include <QListWidget>
-#include <QStorageInfo>
 
 class QAbstractItemView;
 
@@ -47,21 +48,11 @@ class DriveListBox : public QComboBox
     Q_OBJECT
 
 public:
-    struct Volume
-    {
-        QString root; // the mount point, as a directory path
-        QString name; // the volume label, may be empty
-    };
-
     explicit DriveListBox(QWidget *parent = nullptr);
 
-    // The volumes of this host now, as the list shows them.
-    static QList<Volume> mountedVolumes();
-    // The drives among these mounted volumes: the root first, whether listed or not.
-    static QList<Volume> volumesOf(const QList<QStorageInfo> &mounted);
     // Shows these volumes instead (tests; the list re-reads the host's when it opens). The
     // chosen drive is kept when it is among them; no Change is raised.
-    void setVolumes(const QList<Volume> &volumes);
+    void setVolumes(const QList<host::Volume> &volumes);
 
     // The mount point of the chosen drive.
     QString Drive() const;

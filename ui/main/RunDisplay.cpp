@@ -4,12 +4,11 @@
 #include "common/codeCommon.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/controls/Twips.h"
-#include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -97,7 +96,7 @@ void RunDisplay::addResult(const QByteArray &fullPath)
 void RunDisplay::clearResults()
 {
     mResults.clear();
-    mControls.results->clear();
+    mControls.results->rows()->clear();
 }
 
 int RunDisplay::resultCount() const
@@ -130,11 +129,6 @@ void RunDisplay::flush()
               codeCommon::Format(std::int64_t(searching.matches), u"# ##0"_s) });
         mFileShown = searching.file;
     }
-    for (const QByteArray &path : std::exchange(mResults, {})) {
-        // Filled before it joins the list: a row made with its list is looked up among all
-        // the rows at every change.
-        auto *row = new QListWidgetItem(QFile::decodeName(path));
-        row->setData(kNativePathRole, path);
-        mControls.results->addItem(row);
-    }
+    if (!mResults.isEmpty())
+        mControls.results->rows()->add(std::exchange(mResults, {}));
 }

@@ -11,9 +11,9 @@
 #include <utility>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QWidget;
+class PathListBox;
 class StatusPanel;
 
 // What a search run shows: the progress labels, the Skip button, the status panel, the results
@@ -31,7 +31,7 @@ public:
         QLabel *current;
         QPushButton *skip;
         StatusPanel *panel;
-        QListWidget *results;
+        PathListBox *results;
     };
 
     explicit RunDisplay(Controls controls);

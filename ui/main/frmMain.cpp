@@ -8,6 +8,7 @@
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Twips.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/RunDisplay.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/options/frmEditor.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace codeMain;
@@ -70,7 +72,8 @@ QPushButton *button(QWidget *parent, const char *name, QRect geometry, const QSt
     return control;
 }
 
-QListWidget *listBox(QListWidget *control, const char *name, QRect geometry, const QString &toolTip)
+template<typename List>
+List *listBox(List *control, const char *name, QRect geometry, const QString &toolTip)
 {
     placeControl(control, name, geometry, QString(), toolTip);
     // A list hands screen readers no description of its own: the tooltip is it.
@@ -134,7 +137,9 @@ void frmMain::createControls()
     txtKeyword->installEventFilter(new AccessKeyGuard(txtKeyword));
 
     Frame2 = frame(client, "Frame2", twipsRect(60, 690, 7005, 3585), u"Files"_s);
-    lFiles = listBox(new QListWidget(Frame2), "lFiles", twipsRect(120, 240, 1935, 3180),
+    // The search list shows gFiles itself.
+    mListed = new PathRows(gFiles.paths(), PathRows::Shown::Name, this);
+    lFiles = listBox(new PathListBox(mListed, Frame2), "lFiles", twipsRect(120, 240, 1935, 3180),
                      u"Files that will be searched"_s);
     lFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     btnAdd1 = button(Frame2, "btnAdd1", twipsRect(2130, 390, 375, 405), u"<"_s,
@@ -171,8 +176,9 @@ void frmMain::createControls()
     placeControl(pStatus, "pStatus", twipsRect(90, 210, 2445, 1695));
 
     Frame1 = frame(client, "Frame1", twipsRect(2790, 4860, 4215, 1995), u"Results"_s);
-    lResults = listBox(new QListWidget(Frame1), "lResults", twipsRect(120, 240, 3525, 1620),
-                       u"Keywords found in these files"_s);
+    lResults
+        = listBox(new PathListBox(new PathRows(PathRows::Shown::FullPath, this), Frame1),
+                  "lResults", twipsRect(120, 240, 3525, 1620), u"Keywords found in these files"_s);
     lResults->setSelectionMode(QAbstractItemView::SingleSelection);
     btnEdit = button(Frame1, "btnEdit", twipsRect(3690, 270, 405, 375), QString(),
                      u"Edit selected file"_s);
@@ -184,6 +190,8 @@ void frmMain::createControls()
         disabled->setEnabled(false);
     mDisplay = std::make_unique<RunDisplay>(
         RunDisplay::Controls { this, lTotal, lCur, btnSkip, pStatus, lResults });
+    mListTotal = std::make_unique<codeMain::ByteTotal>();
+    mListTotalWatch = new QTimer(this);
 
     const std::initializer_list<QWidget *> focusOrder
         = { txtKeyword, dList,     pList,   fList,    btnAdd1, btnAddA, btnRem1, btnRemA,
@@ -232,7 +240,8 @@ void frmMain::connectHandlers()
     connect(new DblClickWatcher(fList), &DblClickWatcher::DblClick, this, &frmMain::fList_DblClick);
     connect(btnAdd1, &QPushButton::clicked, this, &frmMain::btnAdd1_Click);
     connect(btnAddA, &QPushButton::clicked, this, &frmMain::btnAddA_Click);
-    connect(lFiles, &QListWidget::itemSelectionChanged, this, &frmMain::lFiles_Click);
+    connect(lFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmMain::lFiles_Click);
     // Enter on a listed file removes nothing: only the double click does.
     connect(new DblClickWatcher(lFiles, DblClickWatcher::Keys::None), &DblClickWatcher::DblClick,
             this, &frmMain::lFiles_DblClick);
@@ -242,14 +251,16 @@ void frmMain::connectHandlers()
     // After the run the click started.
     connect(btnSearch, &QPushButton::clicked, this, &frmMain::btnSearch_Ended);
     connect(btnSkip, &QPushButton::clicked, this, &frmMain::btnSkip_Click);
-    connect(lResults, &QListWidget::itemSelectionChanged, this, &frmMain::lResults_Click);
+    connect(lResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmMain::lResults_Click);
+    connect(mListTotalWatch, &QTimer::timeout, this, &frmMain::listTotalMeasured);
     connect(btnEdit, &QPushButton::clicked, this, &frmMain::btnEdit_Click);
     connect(btnExit, &QPushButton::clicked, this, &frmMain::btnExit_Click);
 }
 
 void frmMain::Form_Load()
 {
-    gFiles.reset();
+    mListed->reset([] { gFiles.reset(); });
     gReadMethod
         = codeFromSetting(GetSetting(kSettingsApp, kSettingsSection, kReadMethodKey, u"0"_s), 0);
     gEditorType

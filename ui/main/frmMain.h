@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -16,17 +17,23 @@
 #include <memory>
 #include <optional>
 
+namespace codeMain {
+class ByteTotal;
+}
+
 class QAction;
 class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QStringListModel;
+class QTimer;
 class DirListBox;
+class PathListBox;
+class PathRows;
 class RunDisplay;
 class DriveListBox;
 class FileListBox;
@@ -47,7 +54,7 @@ public:
     QGroupBox *Frame3;
     QLineEdit *txtKeyword;
     QGroupBox *Frame2;
-    QListWidget *lFiles;
+    PathListBox *lFiles;
     QPushButton *btnAdd1;
     QPushButton *btnAddA;
     QPushButton *btnRem1;
@@ -63,7 +70,7 @@ public:
     QGroupBox *Frame4;
     StatusPanel *pStatus;
     QGroupBox *Frame1;
-    QListWidget *lResults;
+    PathListBox *lResults;
     QPushButton *btnEdit;
     std::array<QMenu *, 3> mnuBar;
     std::array<QAction *, 1> mnuFile;
@@ -158,7 +165,7 @@ private:
     void showModal(QDialog &dialog);
     // Made before connectHandlers: a search's keyword is remembered before the click runs it.
     void createConveniences();
-    void copyPaths(const QListWidget *list) const;
+    void copyPaths(const PathListBox *list) const;
     // The look at the files of an adding, when the folder filter asks what they hold.
     std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
     void btnSearch_Starting();
@@ -183,6 +190,9 @@ private:
     std::uint64_t eventsHandled() const override { return mEventsHandled; }
     // Handles the events waiting, with what the run shows up to date.
     void handleEvents();
+    // The search list's status panel with the byte total, once measured.
+    void showListStatus(int count, std::int64_t bytes);
+    void listTotalMeasured();
 
     bool mShown = false;
     core::Keyword mKeyword; // the text of the keyword box
@@ -204,4 +214,11 @@ private:
     bool mToldHistoryNotKept = false;
     core::FilterRules mFolderFilter = core::FilterRules::stored(); // what a folder brings
     QStringListModel *mHistoryShown; // what the keyword box offers of them
+    PathRows *mListed; // the rows of lFiles: gFiles
+    // A long list's byte total is measured aside; the panel shows it once it is known, unless
+    // something else was shown there meanwhile.
+    std::unique_ptr<codeMain::ByteTotal> mListTotal;
+    QTimer *mListTotalWatch;
+    int mListTotalCount = 0;
+    QStringList mListTotalPanel;
 };

@@ -7,6 +7,7 @@
 #include "platform/Host.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
+#include "ui/main/PathList.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -173,7 +174,7 @@ void frmMain::txtKeyword_KeyEnter()
 
 void frmMain::lFiles_KeyDelete()
 {
-    if (!lFiles->selectedItems().isEmpty())
+    if (lFiles->selectedRow() >= 0)
         btnRem1_Click();
 }
 
@@ -182,12 +183,11 @@ void frmMain::lFiles_KeyCopy()
     copyPaths(lFiles);
 }
 
-void frmMain::copyPaths(const QListWidget *list) const
+void frmMain::copyPaths(const PathListBox *list) const
 {
     QStringList paths;
-    for (int row = 0; row < list->count(); ++row)
-        if (const QListWidgetItem *item = list->item(row); item->isSelected())
-            paths.append(QFile::decodeName(item->data(kNativePathRole).toByteArray()));
+    if (const int row = list->selectedRow(); row >= 0)
+        paths.append(QFile::decodeName(list->rowPath(row)));
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(u'\n'));
 }

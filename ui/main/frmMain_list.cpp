@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The search list: the files the next run reads, kept in step in gFiles and lFiles.
+// The search list: the files the next run reads, kept in gFiles and shown by lFiles.
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
@@ -7,6 +7,7 @@
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 
 #include <QFile>
@@ -14,55 +15,41 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace codeMain;
+
+namespace {
+
+// Lists up to this long are measured at once, in a few milliseconds.
+constexpr int kMeasuredAtOnce = 2000;
+// How often the window looks whether a long list's total is measured: once a frame.
+constexpr int kListTotalLookMs = 16;
+
+} // namespace
 
 void frmMain::AddFile(const QString &Path, const QString &Name)
 {
     AddFile(QFile::encodeName(Path), QFile::encodeName(Name));
 }
 
-namespace {
-
-// A row of the search list: the name shown, the full path as its tooltip, made when asked for
-// rather than kept for every row.
-class ListedFile : public QListWidgetItem
-{
-public:
-    ListedFile(const QByteArray &fullPath, const QByteArray &name)
-        : QListWidgetItem(QFile::decodeName(name))
-    {
-        setData(kNativePathRole, fullPath);
-    }
-
-    QVariant data(int role) const override
-    {
-        if (role == Qt::ToolTipRole)
-            return QFile::decodeName(QListWidgetItem::data(kNativePathRole).toByteArray());
-        return QListWidgetItem::data(role);
-    }
-};
-
-} // namespace
-
 void frmMain::AddFile(QByteArray Path, const QByteArray &Name)
 {
     Path = codeCommon::WithSeparator(Path);
-    if (IsListed(Path, Name))
+    // IsListed's check and the addition in one lookup.
+    if (!gFiles.add(Path, Name))
         return;
-    // Filled before it joins the list: a row's data set while it is in the list is looked up
-    // among all rows, and a row made with its list gets its text that way.
-    lFiles->addItem(new ListedFile(Path + Name, Name));
-    gFiles.append({ Path, Name });
+    mListed->appended();
     UpdateSearchButton();
 }
 
 void frmMain::AddDirectory(QByteArray Path)
 {
     Path = codeCommon::WithSeparator(Path);
-    // One lookup per file keeps this linear; the list box takes a row at a time about as fast
-    // as a batch (it lays out uniform rows lazily).
+    // One lookup per file keeps this linear.
     const int rows = fList->count();
     for (int i = 0; i < rows; ++i)
         AddFile(Path, FileListBox::rowName(fList->item(i)));
@@ -75,7 +62,7 @@ bool frmMain::IsListed(const QString &Path, const QString &Name) const
 
 bool frmMain::IsListed(const QByteArray &Path, const QByteArray &Name) const
 {
-    return gFiles.contains(Path + Name);
+    return gFiles.contains(Path, Name);
 }
 
 void frmMain::RemoveEntry(int k)
@@ -90,18 +77,48 @@ void frmMain::RemoveEntry(int k)
 void frmMain::UpdateSearchButton()
 {
     // During a run the button is its Stop, whatever becomes of the list and the keyword; the
-    // run applies the rule again when it ends.
-    btnSearch->setEnabled(gSearching || (lFiles->count() > 0 && !txtKeyword->text().isEmpty()));
+    // run applies the rule again when it ends. N equals the rows of lFiles once they are shown.
+    btnSearch->setEnabled(gSearching || (gFiles.count() > 0 && !txtKeyword->text().isEmpty()));
 }
 
 void frmMain::ShowListStatus()
 {
+    mListTotalWatch->stop();
+    mListTotal->stop();
+    const int count = gFiles.count();
+    if (count <= kMeasuredAtOnce) {
+        showListStatus(count, TotalBytes());
+        return;
+    }
+    // Measured aside, on every core but the window's: the window goes on meanwhile.
+    std::vector<std::unique_ptr<host::FileAccess>> files;
+    for (int thread = 0; thread < std::max(1, core::allCores() - 1); ++thread)
+        files.push_back(host::current().files());
+    mListTotalCount = count;
+    mListTotalPanel = pStatus->lines();
+    mListTotal->start(gFiles.snapshot(), std::move(files));
+    mListTotalWatch->start(kListTotalLookMs);
+}
+
+void frmMain::listTotalMeasured()
+{
+    const std::optional<std::int64_t> total = mListTotal->take();
+    if (!total)
+        return;
+    mListTotalWatch->stop();
+    // Whatever was shown after the request (a run, above all) stays.
+    if (pStatus->lines() == mListTotalPanel)
+        showListStatus(mListTotalCount, *total);
+}
+
+void frmMain::showListStatus(int count, std::int64_t bytes)
+{
     pStatus->Cls();
     pStatus->Print(u"Number of files:"_s);
-    pStatus->Print(std::int64_t(gFiles.count()));
+    pStatus->Print(std::int64_t(count));
     pStatus->Print(QString());
     pStatus->Print(u"Amount of bytes:"_s);
-    pStatus->Print(codeCommon::Format(TotalBytes(), u"# ### ##0"_s));
+    pStatus->Print(codeCommon::Format(bytes, u"# ### ##0"_s));
 }
 
 void frmMain::txtKeyword_Change()
@@ -162,7 +179,9 @@ void frmMain::whileAdding(const std::function<void()> &adding)
     QPointer<QWidget> focus = focusWidget();
     SetMousePointer(this, host::kPointerBusy);
     setEnabled(false);
+    mListed->setDeferred(true);
     adding();
+    mListed->setDeferred(false);
     ShowListStatus();
     PumpEvents();
     setEnabled(true);
@@ -185,14 +204,10 @@ void frmMain::lFiles_DblClick()
 void frmMain::btnRem1_Click()
 {
     if (lFiles->count() == 1) {
-        gFiles.reset();
-        lFiles->clear();
+        mListed->reset([] { gFiles.reset(); });
         btnRem1->setEnabled(false);
-    } else if (const QList<QListWidgetItem *> selected = lFiles->selectedItems();
-               !selected.isEmpty()) {
-        const int r = lFiles->row(selected.first());
-        RemoveEntry(r + 1);
-        delete lFiles->takeItem(r);
+    } else if (const int r = lFiles->selectedRow(); r >= 0) {
+        mListed->removeRow(r, [&] { RemoveEntry(r + 1); });
         lFiles->setFocus();
         lFiles->setCurrentRow(r == lFiles->count() ? r - 1 : r);
     }
@@ -202,8 +217,7 @@ void frmMain::btnRem1_Click()
 
 void frmMain::btnRemA_Click()
 {
-    gFiles.reset();
-    lFiles->clear();
+    mListed->reset([] { gFiles.reset(); });
     btnRem1->setEnabled(false);
     UpdateSearchButton();
     ShowListStatus();

@@ -6,27 +6,14 @@
 #include "core/codeMain.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
-#include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
 
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace codeMain;
-
-namespace {
-
-// A result's full path as the file system names it; a row put there by other means than a
-// search holds only its text.
-QByteArray resultPath(const QListWidgetItem *row)
-{
-    const QVariant native = row->data(kNativePathRole);
-    return native.isValid() ? native.toByteArray() : QFile::encodeName(row->text());
-}
-
-} // namespace
 
 void frmMain::lResults_Click()
 {
@@ -36,10 +23,10 @@ void frmMain::lResults_Click()
 void frmMain::btnEdit_Click()
 {
     // The button is enabled only by a selection; without one there is nothing to open.
-    const QList<QListWidgetItem *> selected = lResults->selectedItems();
-    if (selected.isEmpty())
+    const int selected = lResults->selectedRow();
+    if (selected < 0)
         return;
-    const QByteArray result = resultPath(selected.front());
+    const QByteArray result = lResults->rowPath(selected);
     // Where the opened program starts; a file in the root keeps the root.
     const QByteArray directory = host::parentDirectory(result);
 
@@ -101,11 +88,11 @@ void frmMain::lResults_DblClick()
 
 void frmMain::lResults_ContextMenu(const QPoint &Position)
 {
-    QListWidgetItem *row = lResults->itemAt(Position);
-    if (!row)
+    const int row = lResults->rowAt(Position);
+    if (row < 0)
         return;
     // The menu is about the row under the pointer, which becomes the selected result.
-    lResults->setCurrentItem(row);
+    lResults->setCurrentRow(row);
     mnuResults->popup(lResults->viewport()->mapToGlobal(Position));
 }
 
@@ -116,9 +103,8 @@ void frmMain::mnuResult_Click(int index)
         btnEdit_Click();
         break;
     case 1:
-        if (const QList<QListWidgetItem *> selected = lResults->selectedItems();
-            !selected.isEmpty()) {
-            const QByteArray folder = host::parentDirectory(resultPath(selected.front()));
+        if (const int selected = lResults->selectedRow(); selected >= 0) {
+            const QByteArray folder = host::parentDirectory(lResults->rowPath(selected));
             codeCommon::ShowShellError(
                 ShellExecuteA(this, u"Open"_s, folder, QByteArray(), folder, host::SW_SHOWNORMAL));
         }
