@@ -221,9 +221,11 @@ LookAhead::~LookAhead()
     mWorkers.clear(); // joins
 }
 
-void LookAhead::start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
+void LookAhead::start(codeMain::FileList::Snapshot files, int first, int count,
+                      const Keyword &keyword, ReadMethod method)
 {
-    auto batch = std::make_shared<const Batch>(Batch { std::move(paths), keyword, method });
+    auto batch = std::make_shared<const Batch>(
+        Batch { std::move(files), first, std::size_t(std::max(count, 0)), keyword, method });
     mTaken.clear();
     std::vector<Ahead> passed(mLimits.files);
     {
@@ -279,7 +281,7 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
     bool wake = false;
     {
         const common::MutexLock lock(mLock);
-        if (!mBatch || index >= mBatch->paths.size())
+        if (!mBatch || index >= mBatch->count)
             return nullptr;
         // The jobs the run has passed count no more.
         for (; mVisited < index; ++mVisited) {
@@ -340,7 +342,7 @@ void LookAhead::setEvents(std::uint64_t events)
 
 bool LookAhead::claimable() const
 {
-    if (!mBatch || mStopped || mNext >= mBatch->paths.size())
+    if (!mBatch || mStopped || mNext >= mBatch->count)
         return false;
     // The file the run waits for is always worth checking.
     return mNext <= mVisited || (mNext - mVisited < mLimits.files && mBytesAhead < mLimits.bytes);
@@ -434,7 +436,6 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                     while (claims.size() < count && claimable()) {
                         Claim claim { mNext++, mBatchSerial, std::move(spares.back()), mEvents };
                         spares.pop_back();
-                        claim.job->path = mBatch->paths[claim.index];
                         claim.job->method = mBatch->method;
                         mAhead[claim.index % mLimits.files] = { claim.job };
                         claims.push_back(std::move(claim));
@@ -479,6 +480,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
         }
 
         for (Claim &claim : claims) {
+            batch->files.fullPathInto(batch->first + int(claim.index), claim.job->path);
             Sink sink(*this, claim, batch->keyword);
             // Asked at a mark, the worker's sink answers by the read method it checks by. A
             // check no longer wanted is not begun.

@@ -3,6 +3,7 @@
 
 #include "common/Threads.h"
 #include "core/FileCheck.h"
+#include "core/FileList.h"
 #include "core/Story.h"
 
 #include <QByteArray>
@@ -38,8 +39,8 @@ public:
         std::uint64_t changes = 0; // grows with every change of the above
     };
 
-    // Both set by the worker before it puts the job where the run finds it, under the
-    // look-ahead's lock; then left alone.
+    // Both set by the worker that claims the job before it hands on anything of it (under the
+    // look-ahead's lock); then left alone.
     QByteArray path;
     ReadMethod method = ReadMethod::Ascii; // the read method the worker checks by
 
@@ -140,9 +141,10 @@ public:
     LookAhead(const LookAhead &) = delete;
     LookAhead &operator=(const LookAhead &) = delete;
 
-    // Checks these files for keyword from the first on, instead of whatever was under way.
-    void start(std::vector<QByteArray> paths, const Keyword &keyword, ReadMethod method)
-        EXCLUDES(mLock);
+    // Checks count files of the list from slot first on for keyword, instead of whatever was
+    // under way; the run's file index is the slot's place from first.
+    void start(codeMain::FileList::Snapshot files, int first, int count, const Keyword &keyword,
+               ReadMethod method) EXCLUDES(mLock);
     // The check of file index of the last start once it is done, or has pieces to show; none
     // when it has neither by deadline. The run is past the files before it: they are let go.
     // Called by the run alone, for one file after the other.
@@ -157,7 +159,9 @@ private:
     // What one start gave the workers.
     struct Batch
     {
-        std::vector<QByteArray> paths;
+        codeMain::FileList::Snapshot files;
+        int first; // the slot of the run's file 0
+        std::size_t count;
         Keyword keyword;
         ReadMethod method;
     };

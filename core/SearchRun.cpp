@@ -82,16 +82,19 @@ void SearchRun::run()
         mAhead->setEvents(mEventsSeen);
     }
     std::int64_t bytesDone = 0;
+    QByteArray checked;
     for (int index = 1; index <= mFileCount && index <= mFiles.count(); ++index) {
         // A Stop in the last pause leaves the file unread.
-        const QByteArray checked = mFiles.fullPath(index);
+        mFiles.fullPathInto(index, checked);
+        const std::uint64_t list = mFiles.generation();
         const bool checking = mSink.goOn() == Go::On;
         const Go answer = checking ? check(index, checked) : Go::Stop;
         mSink.tell({ Kind::Busy, 0 }, checked);
 
-        // A file gone since its check (or a slot gone with it) adds nothing.
+        // A file gone since its check (or a slot gone with it) adds nothing. While nothing was
+        // removed, the slot still holds the file checked.
         if (index <= mFiles.count()) {
-            const QByteArray path = mFiles.fullPath(index);
+            const QByteArray path = mFiles.generation() == list ? checked : mFiles.fullPath(index);
             const std::int64_t length
                 = checking && path == checked ? mLastLength : mChecks.files().length(path);
             if (length > 0)
@@ -125,17 +128,12 @@ bool SearchRun::aheadCovers(int index, ReadMethod method) const
 
 void SearchRun::startLookAhead(int index, ReadMethod method)
 {
-    const int last = std::min(mFileCount, mFiles.count());
-    std::vector<QByteArray> paths;
-    paths.reserve(std::size_t(std::max(0, last - index + 1)));
-    for (int slot = index; slot <= last; ++slot)
-        paths.push_back(mFiles.fullPath(slot));
     mAheadBase = index;
-    mAheadCount = int(paths.size());
+    mAheadCount = std::max(0, std::min(mFileCount, mFiles.count()) - index + 1);
     mAheadKeyword = mSink.keyword();
     mAheadMethod = method;
     mAheadList = mFiles.generation();
-    mAhead->start(std::move(paths), mAheadKeyword, mAheadMethod);
+    mAhead->start(mFiles.snapshot(), mAheadBase, mAheadCount, mAheadKeyword, mAheadMethod);
 }
 
 Go SearchRun::checkOnTheSpot(const QByteArray &path, ReadMethod method)
