@@ -2,6 +2,7 @@
 #include "common/codeCommon.h"
 #include "platform/desktop/DesktopHost.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/Frames.h"
 #include "ui/main/CommandLine.h"
 #include "ui/main/frmMain.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     QApplication app(toolkitCount, toolkit.data());
     QApplication::setDesktopFileName(u"io.github.trawlix.Trawlix"_s);
     registerFontSubstitutes();
+    installFrameStyle();
 
     host::DesktopHost desktop;
     host::install(&desktop);

@@ -145,22 +145,22 @@ void Job::beginParts(std::int64_t length, std::int64_t size, const Keyword &keyw
                      const host::FileIdentity &identity, bool binary)
 {
     const common::MutexLock lock(mLock);
-    mParts = {};
-    mParts.given = { 0, 0, 0, keyword, identity, binary };
-    mParts.size = size;
-    mParts.length = length;
-    mParts.found.assign(std::size_t((length + size - 1) / size), std::nullopt);
+    mParts = std::make_unique<Parts>();
+    mParts->given = { 0, 0, 0, keyword, identity, binary };
+    mParts->size = size;
+    mParts->length = length;
+    mParts->found.assign(std::size_t((length + size - 1) / size), std::nullopt);
 }
 
 std::optional<Job::Part> Job::nextPart()
 {
     const common::MutexLock lock(mLock);
-    if (cancelled() || mParts.enough || mParts.next >= mParts.found.size())
+    if (!mParts || cancelled() || mParts->enough || mParts->next >= mParts->found.size())
         return std::nullopt;
-    Part part = mParts.given;
-    part.index = mParts.next++;
-    part.from = std::int64_t(part.index) * mParts.size;
-    part.to = std::min(part.from + mParts.size, mParts.length);
+    Part part = mParts->given;
+    part.index = mParts->next++;
+    part.from = std::int64_t(part.index) * mParts->size;
+    part.to = std::min(part.from + mParts->size, mParts->length);
     return part;
 }
 
@@ -168,24 +168,25 @@ void Job::partRead(const Part &part, const FileCheck::Part &found)
 {
     {
         const common::MutexLock lock(mLock);
-        mParts.found[part.index] = found;
-        ++mParts.read;
+        mParts->found[part.index] = found;
+        ++mParts->read;
         // The text check reads no further than an end-of-file mark.
         if (!part.binary && found.eofMark)
-            mParts.enough = true;
+            mParts->enough = true;
     }
-    mPartRead.notifyAll();
+    mChanged.notifyAll();
 }
 
 Job::PartsRead Job::waitForParts(std::size_t seen, bool wait)
 {
     const common::MutexLock lock(mLock);
     for (;;) {
-        const bool handedOut = cancelled() || mParts.enough || mParts.next == mParts.found.size();
-        const bool all = handedOut && mParts.read == mParts.next;
-        if (all || !wait || mParts.read > seen)
-            return { mParts.found, mParts.read, all };
-        mPartRead.wait(mLock);
+        const Parts &parts = *mParts;
+        const bool handedOut = cancelled() || parts.enough || parts.next == parts.found.size();
+        const bool all = handedOut && parts.read == parts.next;
+        if (all || !wait || parts.read > seen)
+            return { parts.found, parts.read, all };
+        mChanged.wait(mLock);
     }
 }
 
@@ -295,11 +296,12 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
             gone = {};
         }
         mConfirmNext = std::max(mConfirmNext, mVisited + 1);
-        // Workers that wait at the limits are woken once an eighth of the room is free again,
-        // not for every file the run takes; at once when the run waits for the file itself.
-        const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 8
-            && mBytesAhead <= mLimits.bytes - mLimits.bytes / 8;
-        wake = (room || mNext <= index) && claimable();
+        // Workers that wait at the limits are woken once a quarter of the room is free again,
+        // to claim many files each, not for every file the run takes; at once when the run
+        // waits for the file itself.
+        const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 4
+            && mBytesAhead <= mLimits.bytes - mLimits.bytes / 4;
+        wake = mIdle > 0 && (room || mNext <= index) && claimable();
         while (!ready(index)) {
             if (std::exchange(wake, false))
                 mWork.notifyAll();
@@ -444,7 +446,9 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                 }
                 if (std::exchange(wakeRun, false))
                     mReady.notifyAll();
+                ++mIdle;
                 mWork.wait(mLock);
+                --mIdle;
             }
             batch = mBatch;
         }

@@ -113,10 +113,9 @@ private:
     };
 
     common::Mutex mLock;
-    common::CondVar mChanged;
-    common::CondVar mPartRead;
+    common::CondVar mChanged; // for the run, and for the worker whose parts others read
     State mState GUARDED_BY(mLock);
-    Parts mParts GUARDED_BY(mLock);
+    std::unique_ptr<Parts> mParts GUARDED_BY(mLock); // only for a file read in parts
     bool mRunWaits GUARDED_BY(mLock) = false;
     std::atomic<bool> mCancelled { false };
 };
@@ -130,7 +129,7 @@ class LookAhead
 public:
     struct Limits
     {
-        std::size_t files = 1024;
+        std::size_t files = 4096;
         std::int64_t bytes = std::int64_t(512) << 20;
     };
 
@@ -232,6 +231,7 @@ private:
     std::uint64_t mEvents GUARDED_BY(mLock) = 0;
     std::size_t mConfirmNext GUARDED_BY(mLock) = 0; // where the workers look again from
     bool mRunWaits GUARDED_BY(mLock) = false;
+    std::size_t mIdle GUARDED_BY(mLock) = 0; // workers waiting for work
     bool mQuit GUARDED_BY(mLock) = false;
     // Set by the run, read by the workers' checks between pieces: stop reading.
     std::atomic<bool> mStopped { false };

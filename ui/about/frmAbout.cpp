@@ -115,6 +115,7 @@ frmAbout::frmAbout(QWidget *owner)
     createControls();
     connectHandlers();
     Form_Load();
+    fitCaptions(this);
 }
 
 void frmAbout::createControls()

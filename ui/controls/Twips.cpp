@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QHash>
 #include <QLabel>
+#include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +15,30 @@ namespace {
 QString spoken(QString caption)
 {
     return caption.remove(u'&');
+}
+
+// Where a label moved aside stood in its layout.
+constexpr char kLaidOutX[] = "laidOutX";
+
+// The labels beside an auto-size label on its right, in the same row, stand at their laid-out
+// place or a space clear of it, whichever is further right: in a face wider than the laid-out
+// one the two texts would run into each other.
+void keepClear(const QLabel *label)
+{
+    const int clear = label->geometry().right() + 1 + label->fontMetrics().horizontalAdvance(u' ');
+    for (QLabel *next : label->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant laidOut = next->property(kLaidOutX);
+        const int home = laidOut.isValid() ? laidOut.toInt() : next->x();
+        const bool sameRow
+            = next->y() < label->geometry().bottom() && label->y() < next->geometry().bottom();
+        if (next == label || home <= label->x() || !sameRow)
+            continue;
+        const int x = std::max(home, clear);
+        if (x == next->x())
+            continue;
+        next->setProperty(kLaidOutX, home);
+        next->move(x, next->y());
+    }
 }
 
 } // namespace
@@ -44,8 +71,9 @@ void setAutoSizeCaption(QLabel *label, const QString &caption)
     const QString key = label->font().key() % u'\n' % caption;
     if (const auto known = sizes.constFind(key); known != sizes.cend()) {
         label->resize(*known);
-        return;
+    } else {
+        label->adjustSize();
+        sizes.insert(key, label->size());
     }
-    label->adjustSize();
-    sizes.insert(key, label->size());
+    keepClear(label);
 }

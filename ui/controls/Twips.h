@@ -41,5 +41,6 @@ void setCaption(QAbstractButton *button, const QString &caption);
 // The longest text a text box takes: whatever it is given, in practice.
 inline constexpr int kLongestText = 0x7FFFFFFF;
 
-// A label that sizes itself to its text.
+// A label that sizes itself to its text; a label beside it on its right moves on if the text
+// would run into it, and back to its place when there is room again.
 void setAutoSizeCaption(QLabel *label, const QString &caption);

@@ -104,6 +104,7 @@ frmMain::frmMain(QWidget *parent)
     createConveniences();
     connectHandlers();
     Form_Load();
+    fitCaptions(this);
 }
 
 frmMain::~frmMain() = default;

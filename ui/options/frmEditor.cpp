@@ -23,6 +23,7 @@ frmEditor::frmEditor(QWidget *owner)
     connectHandlers();
     connect(btnBrowse, &QPushButton::clicked, this, &frmEditor::btnBrowse_Click);
     Form_Load();
+    fitCaptions(this);
 }
 
 void frmEditor::createControls()

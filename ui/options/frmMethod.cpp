@@ -3,6 +3,7 @@
 
 #include "core/codeMain.h"
 #include "platform/Host.h"
+#include "ui/controls/Fonts.h"
 #include "ui/controls/Twips.h"
 
 #include <QGroupBox>
@@ -18,6 +19,7 @@ frmMethod::frmMethod(QWidget *owner)
     createControls();
     connectHandlers();
     Form_Load();
+    fitCaptions(this);
 }
 
 void frmMethod::createControls()

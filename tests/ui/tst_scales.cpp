@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// Lines and frames at the scale factor in force (QT_SCALE_FACTOR; CTest runs this once for each
+// scale from 1 to 3 in quarters, offscreen and on a display of its own). Each window is taken
+// whole, as the screen shows it, and each framed control must show its frame on all four sides.
+#include "tests/support/WindowFixture.h"
+#include "ui/controls/Fonts.h"
+#include "ui/controls/Frames.h"
+#include "ui/main/Browser.h"
+#include "ui/main/PathList.h"
+#include "ui/main/frmMain.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Side { Left, Top, Right, Bottom };
+
+QString sideName(Side side)
+{
+    switch (side) {
+    case Side::Left:
+        return u"left"_s;
+    case Side::Top:
+        return u"top"_s;
+    case Side::Right:
+        return u"right"_s;
+    case Side::Bottom:
+        return u"bottom"_s;
+    }
+    return {};
+}
+
+// Whether one line of pixels along the side, within the control's frame or at most one device
+// pixel inside it, differs from both colours around it over the middle half of the side.
+bool frameShows(const QImage &shot, qreal ratio, QRect control, int frameWidth, Side side,
+                QRgb inside, QRgb outside)
+{
+    const QRectF device(control.x() * ratio, control.y() * ratio, control.width() * ratio,
+                        control.height() * ratio);
+    const int band = int(std::ceil(frameWidth * ratio)) + 1;
+    const bool vertical = side == Side::Left || side == Side::Right;
+    const int from
+        = int(vertical ? device.top() + device.height() / 4 : device.left() + device.width() / 4);
+    const int to = int(vertical ? device.bottom() - device.height() / 4
+                                : device.right() - device.width() / 4);
+    for (int k = 0; k < band; ++k) {
+        int line = 0;
+        switch (side) {
+        case Side::Left:
+            line = int(std::floor(device.left())) + k;
+            break;
+        case Side::Top:
+            line = int(std::floor(device.top())) + k;
+            break;
+        case Side::Right:
+            line = int(std::ceil(device.right())) - 1 - k;
+            break;
+        case Side::Bottom:
+            line = int(std::ceil(device.bottom())) - 1 - k;
+            break;
+        }
+        bool whole = true;
+        for (int along = from; along <= to && whole; ++along) {
+            const QRgb pixel = vertical ? shot.pixel(line, along) : shot.pixel(along, line);
+            whole = pixel != inside && pixel != outside;
+        }
+        if (whole)
+            return true;
+    }
+    return false;
+}
+
+// Checks every side of each control against the window's shot.
+void checkFrames(QWidget *window, const QList<QFrame *> &controls)
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // On a display, what the screen shows; elsewhere the window drawn as it would be.
+    QPixmap pixmap;
+    if (QGuiApplication::platformName() == u"xcb") {
+        window->repaint();
+        QCoreApplication::processEvents();
+        pixmap = window->screen()->grabWindow(window->winId());
+    } else {
+        pixmap = window->grab();
+    }
+    const QImage shot = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = pixmap.devicePixelRatio();
+    QCOMPARE(ratio,
+             qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble()
+                                                          : 1.0);
+    for (QFrame *control : controls) {
+        const QRect where(control->mapTo(window, QPoint(0, 0)), control->size());
+        const QRgb inside = control->palette().color(QPalette::Base).rgb();
+        const QRgb outside = control->parentWidget()->palette().color(QPalette::Window).rgb();
+        for (Side side : { Side::Left, Side::Top, Side::Right, Side::Bottom }) {
+            if (!frameShows(shot, ratio, where, control->frameWidth(), side, inside, outside)) {
+                const QString file = QDir::temp().filePath(
+                    u"tst_scales-%1-%2.png"_s.arg(window->objectName()).arg(ratio));
+                shot.save(file);
+                QFAIL(qPrintable(u"%1 has no %2 frame at scale %3 (shot in %4)"_s
+                                     .arg(control->objectName(), sideName(side))
+                                     .arg(ratio)
+                                     .arg(file)));
+            }
+        }
+    }
+}
+
+} // namespace
+
+class tst_scales : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void mainWindowListsHaveTheirFrames();
+};
+
+void tst_scales::initTestCase()
+{
+    registerFontSubstitutes();
+    installFrameStyle();
+}
+
+void tst_scales::mainWindowListsHaveTheirFrames()
+{
+    WindowFixture fixture;
+    frmMain *w = fixture.win.get();
+    checkFrames(w, { w->lFiles, w->fList, w->pList, w->lResults });
+}
+
+QTEST_MAIN(tst_scales)
+#include "tst_scales.moc"
