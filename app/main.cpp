@@ -38,7 +38,8 @@ int main(int argc, char *argv[])
     window.show();
     // Once the window is up, so that the adding shows and its messages have an owner.
     const StartRequest &request = commandLine.request;
-    QTimer::singleShot(0, &window,
-                       [&window, &request] { window.StartWith(request.keyword, request.paths); });
+    QTimer::singleShot(0, &window, [&window, &request] {
+        window.StartWith(request.keyword, request.paths, request.lists);
+    });
     return app.exec();
 }

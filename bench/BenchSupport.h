@@ -4,6 +4,9 @@
 // What both benchmark programs share: figures go to standard error as "NAME VALUE UNIT" lines,
 // matching paths to standard output.
 
+#include "core/ListFile.h"
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,23 +48,14 @@ inline double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The files of a list, one path a line, as the file system's bytes; empty lines are passed over.
+// The files of a list, as a search list file holds them.
 inline std::optional<QList<QByteArray>> readList(const QString &listPath)
 {
-    QFile file(listPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("cannot read the list ") + listPath + QStringLiteral(": ")
-            + file.errorString());
-        return std::nullopt;
-    }
-    QList<QByteArray> paths;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (!line.isEmpty())
-            paths.append(line);
-    }
+    QString reason;
+    std::optional<QList<QByteArray>> paths
+        = core::readListFile(*host::localFiles(), QFile::encodeName(listPath), reason);
+    if (!paths)
+        say(QStringLiteral("cannot read the list ") + listPath + QStringLiteral(": ") + reason);
     return paths;
 }
 

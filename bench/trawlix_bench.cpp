@@ -6,6 +6,7 @@
 #include "bench/BenchSupport.h"
 #include "core/FileCheck.h"
 #include "core/FolderWalk.h"
+#include "core/MatchingLines.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
 #include "core/match/Matcher.h"
@@ -31,6 +32,7 @@ int usage()
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench tree DIR --keyword KW [--threads N]   (the files below DIR, Binary)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
+    say(u"       trawlix-bench lines FILE KW     (the matching lines of one file)"_s);
     return 2;
 }
 
@@ -231,6 +233,29 @@ int matcherThroughput(const QString &filePath, const QString &keyword)
     return 0;
 }
 
+// Finds the matching lines of one file as the lines window does, and prints them as
+// "number:text" (for the Binary method "offset:text").
+int matchingLines(const QString &filePath, const QString &keyword)
+{
+    const std::unique_ptr<host::FileAccess> files = host::localFiles();
+    QElapsedTimer timer;
+    timer.start();
+    const core::MatchingLines found
+        = core::findMatchingLines(*files, QFile::encodeName(filePath), core::Keyword(keyword));
+    const double elapsed = seconds(timer);
+    QByteArray out;
+    for (const core::MatchingLine &row : found.rows)
+        out += QByteArray::number(found.binary ? row.offset : row.line) + ':' + row.text.toUtf8()
+            + '\n';
+    std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+    sayFigure("elapsed", elapsed, "s");
+    sayCount("rows", qint64(found.rows.size()), "rows");
+    sayCount("lines", found.lines, "lines");
+    sayCount("matches", found.matches, "matches");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return found.problem == host::FileProblem::None ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -246,5 +271,7 @@ int main(int argc, char *argv[])
         return searchTree(args);
     if (command == u"matcher"_s && args.size() == 2 && !args[1].isEmpty())
         return matcherThroughput(args[0], args[1]);
+    if (command == u"lines"_s && args.size() == 2 && !args[1].isEmpty())
+        return matchingLines(args[0], args[1]);
     return usage();
 }

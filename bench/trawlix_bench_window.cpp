@@ -9,11 +9,13 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/controls/Fonts.h"
+#include "ui/lines/frmLines.h"
 #include "ui/main/Browser.h"
 #include "ui/main/PathList.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -43,6 +45,7 @@ int usage()
     say(u"       trawlix-bench-window add-all DIR"_s);
     say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]] [--keyword KW] [--threads N]"_s);
     say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);
+    say(u"       trawlix-bench-window lines FILE KW   (its matching lines, from the result's menu)"_s);
     return 2;
 }
 
@@ -471,6 +474,54 @@ int dropCommand(const QStringList &args)
     return drop(args[0], keyword, threads, rules);
 }
 
+// Searches one file through the window, then times Show Matching Lines on its result: from the
+// menu item to the lines shown in their window.
+int linesWindow(const QString &filePath, const QString &keyword)
+{
+    QTemporaryDir settings;
+    useScratchSettings(settings);
+    host::DesktopHost desktop;
+    host::InstallGuard guard(&desktop);
+    frmMain window;
+    showAndWait(window);
+    dismissBoxes(&window);
+    codeMain::gReadMethod = codeMain::ReadBinary;
+
+    const QByteArray path = QFile::encodeName(QFileInfo(filePath).absoluteFilePath());
+    const qsizetype cut = path.lastIndexOf('/');
+    window.AddFile(path.left(cut + 1), path.mid(cut + 1));
+    window.txtKeyword->setText(keyword);
+    QTest::mouseClick(window.btnSearch, Qt::LeftButton);
+    if (window.lResults->count() != 1) {
+        say(u"the search did not find the keyword in "_s % filePath);
+        return 1;
+    }
+    window.lResults->setCurrentRow(0);
+    const long baseline = peakKiB();
+
+    QElapsedTimer timer;
+    timer.start();
+    window.mnuShowLines->trigger();
+    frmLines *lines = window.findChild<frmLines *>();
+    while (lines && lines->reading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Laid out and painted.
+    QCoreApplication::processEvents();
+    const double elapsed = seconds(timer);
+    if (!lines)
+        return 1;
+
+    std::fwrite(lines->txtLines->toPlainText().toUtf8().append('\n').constData(), 1,
+                std::size_t(lines->txtLines->toPlainText().toUtf8().size() + 1), stdout);
+    sayFigure("elapsed", elapsed, "s");
+    sayCount("rows", lines->txtLines->document()->blockCount(), "rows");
+    sayCount("lines", lines->found().lines, "lines");
+    sayCount("matches", lines->found().matches, "matches");
+    sayCount("baseline-memory", baseline, "KiB");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -493,5 +544,7 @@ int main(int argc, char *argv[])
         return addAll(args[0]);
     if (command == u"drop"_s && !args.isEmpty())
         return dropCommand(args);
+    if (command == u"lines"_s && args.size() == 2 && !args[1].isEmpty())
+        return linesWindow(args[0], args[1]);
     return usage();
 }

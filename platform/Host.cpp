@@ -76,7 +76,18 @@ int ShellExecuteA(host::Window window, const QString &operation, const QString &
                          QFile::encodeName(directory), showCmd);
 }
 
+int StartProgram(host::Window window, const QByteArray &program, const QList<QByteArray> &arguments,
+                 const QByteArray &directory)
+{
+    return host::current().startProgram(window, program, arguments, directory);
+}
+
 int GetOpenFileNameA(host::OpenFileName &record)
 {
     return host::current().getOpenFileName(record);
+}
+
+int GetSaveFileNameA(host::OpenFileName &record)
+{
+    return host::current().getSaveFileName(record);
 }

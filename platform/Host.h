@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "platform/Window.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -69,8 +70,16 @@ public:
     virtual int shellExecute(Window window, const QString &operation, const QByteArray &file,
                              const QByteArray &parameters, const QByteArray &directory, int showCmd)
         = 0;
+    // Starts program with these arguments, each passed as it stands, in directory; the codes of
+    // shellExecute. For a program that takes more than the one parameter the shell passes.
+    virtual int startProgram(Window window, const QByteArray &program,
+                             const QList<QByteArray> &arguments, const QByteArray &directory)
+        = 0;
     // Nonzero when the user chose a file; the chosen path then ends lpstrFile, cut by a NUL.
     virtual int getOpenFileName(OpenFileName &record) = 0;
+    // The same for a file to write, which need not exist; with OFN_OVERWRITEPROMPT the user is
+    // asked before one that does is chosen.
+    virtual int getSaveFileName(OpenFileName &record) = 0;
     // The files to search, for one thread.
     virtual std::unique_ptr<FileAccess> files() = 0;
     // Ends the program at once: nothing after this call runs.
@@ -110,4 +119,7 @@ int ShellExecuteA(host::Window window, const QString &operation, const QByteArra
 // The same for texts that are no paths as the file system names them: taken as its 8-bit texts.
 int ShellExecuteA(host::Window window, const QString &operation, const QString &file,
                   const QString &parameters, const QString &directory, int showCmd);
+int StartProgram(host::Window window, const QByteArray &program, const QList<QByteArray> &arguments,
+                 const QByteArray &directory);
 int GetOpenFileNameA(host::OpenFileName &record);
+int GetSaveFileNameA(host::OpenFileName &record);

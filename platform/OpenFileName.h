@@ -23,6 +23,7 @@ struct OpenFileName
     std::uint32_t Flags = 0;
 };
 
+inline constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x2;
 inline constexpr std::uint32_t OFN_HIDEREADONLY = 0x4;
 inline constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr std::uint32_t OFN_EXPLORER = 0x80000;

@@ -50,9 +50,8 @@ bool listsPrograms(const NameFilter &filter)
     return filter.patterns.contains(u"*.exe"_s, Qt::CaseInsensitive);
 }
 
-} // namespace
-
-int DesktopHost::getOpenFileName(OpenFileName &record)
+// The open-file dialog, or with save the save-file dialog, as the record describes it.
+int runFileDialog(OpenFileName &record, bool save)
 {
     const QList<NameFilter> filters = parseFilter(record.lpstrFilter);
     QStringList names;
@@ -61,10 +60,12 @@ int DesktopHost::getOpenFileName(OpenFileName &record)
 
     QFileDialog dialog(qobject_cast<QWidget *>(record.hwndOwner),
                        codeCommon::TrimAtNull(record.lpstrTitle));
-    dialog.setObjectName(u"openFileDialog"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setObjectName(save ? u"saveFileDialog"_s : u"openFileDialog"_s);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode((record.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                           : QFileDialog::AnyFile);
+    if (save && !(record.Flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // OFN_HIDEREADONLY asks for no "open as read-only" box; this dialog never has one.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
 
@@ -101,6 +102,18 @@ int DesktopHost::getOpenFileName(OpenFileName &record)
 
     record.lpstrFile = path % QChar(0) % record.lpstrFile.mid(path.size() + 1);
     return 1;
+}
+
+} // namespace
+
+int DesktopHost::getOpenFileName(OpenFileName &record)
+{
+    return runFileDialog(record, false);
+}
+
+int DesktopHost::getSaveFileName(OpenFileName &record)
+{
+    return runFileDialog(record, true);
 }
 
 } // namespace host

@@ -176,6 +176,12 @@ int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray
     return openWithShell(operation, file, parameters, directory);
 }
 
+int DesktopHost::startProgram(Window, const QByteArray &program, const QList<QByteArray> &arguments,
+                              const QByteArray &directory)
+{
+    return host::startProgram(program, arguments, directory);
+}
+
 void DesktopHost::pumpEvents()
 {
     if (QCoreApplication::instance())

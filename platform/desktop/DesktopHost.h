@@ -25,7 +25,10 @@ public:
     int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
+    int startProgram(Window window, const QByteArray &program, const QList<QByteArray> &arguments,
+                     const QByteArray &directory) override;
     int getOpenFileName(OpenFileName &record) override;
+    int getSaveFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
 

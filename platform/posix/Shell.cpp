@@ -279,28 +279,15 @@ int openDocument(const QByteArray &file, const QByteArray &directory)
     return startOpener(path, where);
 }
 
-int startProgram(const QByteArray &file, const QByteArray &parameters, const QByteArray &directory)
+int startWithParameters(const QByteArray &file, const QByteArray &parameters,
+                        const QByteArray &directory)
 {
-    if (file.isEmpty())
-        return kFileNotFound;
-    if (!directory.isEmpty() && !isDirectory(directory))
-        return kPathNotFound;
-    // A name with a directory part is started from there; a bare name is found on PATH.
-    QByteArray program = file;
-    if (file.contains('/')) {
-        program = absolutePath(file, directory);
-        if (!exists(program))
-            return kFileNotFound;
-        if (isDirectory(program))
-            return kBadFormat;
-    }
     // The parameters are one argument, exactly as given: a path with spaces or quotes stays
     // one file. A relative name that starts with a dash would be read as an option.
     QByteArray argument = parameters;
     if (argument.startsWith('-') && exists(absolutePath(argument, directory)))
         argument.prepend("./");
-    const Spawned started = spawn(program, { argument }, directory, 0);
-    return started.error == 0 ? kStarted : codeOfErrno(started.error);
+    return startProgram(file, { argument }, directory);
 }
 
 } // namespace
@@ -316,7 +303,27 @@ int openWithShell(const QString &operation, const QByteArray &file, const QByteA
     // result must never run it.
     if (parameters.isEmpty())
         return openDocument(file, directory);
-    return startProgram(file, parameters, directory);
+    return startWithParameters(file, parameters, directory);
+}
+
+int startProgram(const QByteArray &file, const QList<QByteArray> &arguments,
+                 const QByteArray &directory)
+{
+    if (file.isEmpty())
+        return kFileNotFound;
+    if (!directory.isEmpty() && !isDirectory(directory))
+        return kPathNotFound;
+    // A name with a directory part is started from there; a bare name is found on PATH.
+    QByteArray program = file;
+    if (file.contains('/')) {
+        program = absolutePath(file, directory);
+        if (!exists(program))
+            return kFileNotFound;
+        if (isDirectory(program))
+            return kBadFormat;
+    }
+    const Spawned started = spawn(program, arguments, directory, 0);
+    return started.error == 0 ? kStarted : codeOfErrno(started.error);
 }
 
 } // namespace host

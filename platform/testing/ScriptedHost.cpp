@@ -75,14 +75,38 @@ int ScriptedHost::shellExecute(Window window, const QString &operation, const QB
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
 }
 
+int ScriptedHost::startProgram(Window window, const QByteArray &program,
+                               const QList<QByteArray> &arguments, const QByteArray &directory)
+{
+    programCalls.append({ window, program, arguments, directory });
+    if (realShell)
+        return host::startProgram(program, arguments, directory);
+    return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
+}
+
+namespace {
+
+int choose(OpenFileName &record, const std::optional<QString> &chosen)
+{
+    if (!chosen)
+        return 0;
+    const QString rest = record.lpstrFile.mid(chosen->size() + 1);
+    record.lpstrFile = *chosen % QChar(0) % rest;
+    return 1;
+}
+
+} // namespace
+
 int ScriptedHost::getOpenFileName(OpenFileName &record)
 {
     openFileCalls.append(record);
-    if (!chosenFile)
-        return 0;
-    const QString rest = record.lpstrFile.mid(chosenFile->size() + 1);
-    record.lpstrFile = *chosenFile % QChar(0) % rest;
-    return 1;
+    return choose(record, chosenFile);
+}
+
+int ScriptedHost::getSaveFileName(OpenFileName &record)
+{
+    saveFileCalls.append(record);
+    return choose(record, chosenSaveFile);
 }
 
 std::unique_ptr<FileAccess> ScriptedHost::files()

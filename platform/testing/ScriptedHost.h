@@ -43,9 +43,22 @@ public:
     // Shell calls go on to the desktop's shell, which answers them.
     bool realShell = false;
 
+    struct ProgramCall
+    {
+        Window window;
+        QByteArray program;
+        QList<QByteArray> arguments;
+        QByteArray directory;
+    };
+    // Programs started with arguments of their own, answered from shellResults as the shell is.
+    QList<ProgramCall> programCalls;
+
     // The file the open-file dialog returns, or none for a refusal.
     std::optional<QString> chosenFile;
     QList<OpenFileName> openFileCalls;
+    // The same for the save-file dialog.
+    std::optional<QString> chosenSaveFile;
+    QList<OpenFileName> saveFileCalls;
 
     // "app/section/key" -> value; every save is also listed in writes, in order.
     QMap<QString, QString> settings;
@@ -84,7 +97,10 @@ public:
     int shellExecute(Window window, const QString &operation, const QByteArray &file,
                      const QByteArray &parameters, const QByteArray &directory,
                      int showCmd) override;
+    int startProgram(Window window, const QByteArray &program, const QList<QByteArray> &arguments,
+                     const QByteArray &directory) override;
     int getOpenFileName(OpenFileName &record) override;
+    int getSaveFileName(OpenFileName &record) override;
     std::unique_ptr<FileAccess> files() override;
     void endProgram() override;
 

@@ -505,6 +505,8 @@ def scenario(program, work, out, config_home):
         select_row(results, expected[0])
         check(settle(lambda: enabled(edit)), "selecting a result enables Edit")
 
+    matching_lines(program, results, os.path.join(work, "notes.txt"), out)
+
     # ? > About.
     help_menu = find(main, pyatspi.ROLE_MENU_ITEM, "?")
     press_without_waiting(find(help_menu, pyatspi.ROLE_MENU_ITEM, "About"))
@@ -535,6 +537,42 @@ def scenario(program, work, out, config_home):
     for name, (contents, _) in FIXTURES.items():
         with open(os.path.join(os.fsencode(work), name), "rb") as f:
             check(f.read() == contents, f"{shown(name)} is unchanged")
+
+
+def click(acc):
+    """A real click of the left button on the middle of acc."""
+    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
+                    "click", "1"], check=True)
+
+
+def matching_lines(program, results, path, out):
+    """F3 on a result opens its matching lines in a window of their own, whose lines a screen
+    reader reads as text, the keyword marked by attributes it can announce."""
+    rows_now = [c for c in children(results) if c.getRole() == pyatspi.ROLE_LIST_ITEM]
+    target = next((r for r in rows_now if r.name == path), None)
+    if target is None:
+        raise Fatal(f"no result row {path!r}")
+    click(target)
+    keys("Trawlix", "F3")
+    name = os.path.basename(path)
+    window = program.window(pyatspi.ROLE_FRAME, name)
+    lines = find(window, pyatspi.ROLE_TEXT, "Matching lines")
+    expected = "42: The MAIN point comes here."
+    expect(lambda: text_of(lines), expected, "the matching lines of a result, read as text")
+    labels = [a.name for a in find_all(window, pyatspi.ROLE_LABEL)]
+    check(f"1 line holds \u201c{KEYWORD}\u201d." in labels, "the count stands above the lines",
+          f"the labels are {labels!r}")
+    attributes, start, end = lines.queryText().getAttributeRun(expected.index("MAIN"), False)
+    check("weight:bold" in attributes and "underline:single" in attributes,
+          "the keyword is bold and underlined to a screen reader", f"{attributes!r}")
+    check_equal(expected[start:end], "MAIN", "the marked stretch is the keyword as the file has it")
+    plain, _, _ = lines.queryText().getAttributeRun(0, False)
+    check("weight:bold" not in plain, "the rest of the line is not marked", f"{plain!r}")
+    screenshot(os.path.join(out, "trawlix-matching-lines.png"), window)
+    keys(name, "Escape")
+    wait_for("Esc to close the window of matching lines",
+             lambda: program.gone(pyatspi.ROLE_FRAME, name))
 
 
 # A folder given at start, as a file manager's "Open With" gives it: it goes the way of a folder

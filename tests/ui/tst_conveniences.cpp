@@ -103,8 +103,6 @@ private Q_SLOTS:
     void enterInKeywordStartsSearch_data();
     void enterInKeywordStartsSearch();
     void enterDuringRunDoesNotStopIt();
-    void deleteRemovesTheSelectedEntry();
-    void deleteWithoutSelectionRemovesNothing();
     void onlyTheDeleteKeyRemoves_data();
     void onlyTheDeleteKeyRemoves();
     void copyGivesFullPaths_data();
@@ -179,33 +177,6 @@ void tst_conveniences::enterDuringRunDoesNotStopIt()
         (QStringList { u"Search completed!!"_s, QString(), u"Files searched:"_s, u"2 of 2"_s }));
     QCOMPARE(s.win->lResults->count(), 2);
     QCOMPARE(historyWrites(s.host.writes), QStringList { u"1=needle"_s });
-}
-
-void tst_conveniences::deleteRemovesTheSelectedEntry()
-{
-    Session s;
-    QVERIFY(s.ok);
-    for (const QString &name : { u"a"_s, u"b"_s, u"c"_s })
-        s.add(name, "xx");
-    s.win->lFiles->setCurrentRow(1);
-    s.win->lFiles->setFocus();
-    QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rowTexts(s.win->lFiles), (QStringList { u"a"_s, u"c"_s }));
-    QCOMPARE(codeMain::gFiles.count(), 2);
-    // As the remove button: the next row is selected, the panel counts again.
-    QCOMPARE(s.win->lFiles->currentRow(), 1);
-    QCOMPARE(s.win->pStatus->lines().value(1), u" 2 "_s);
-}
-
-void tst_conveniences::deleteWithoutSelectionRemovesNothing()
-{
-    Session s;
-    QVERIFY(s.ok);
-    s.add(u"only"_s);
-    s.win->lFiles->clearSelection();
-    s.win->lFiles->setFocus();
-    QTest::keyClick(s.win->lFiles, Qt::Key_Delete);
-    QCOMPARE(rowTexts(s.win->lFiles), QStringList { u"only"_s });
 }
 
 void tst_conveniences::onlyTheDeleteKeyRemoves_data()
@@ -343,7 +314,9 @@ void tst_conveniences::resultMenu()
     QStringList captions;
     for (const QAction *item : s.win->mnuResults->actions())
         captions.append(item->text());
-    QCOMPARE(captions, (QStringList { u"&Open"_s, u"Open Containing &Folder"_s, u"&Copy Path"_s }));
+    QCOMPARE(captions,
+             (QStringList { u"&Open"_s, u"Show Matching &Lines"_s, u"Open Containing &Folder"_s,
+                            u"&Copy Path"_s }));
     // The menu is about the row it was opened on.
     QCOMPARE(s.win->lResults->currentRow(), 1);
     QVERIFY(s.win->btnEdit->isEnabled());

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void brokenPatternsRefused_data();
     void brokenPatternsRefused();
     void openedFromTheDirectoryListMenu();
+    void openedFromTheSearchListMenu();
     void storedRulesInForceAtStart();
     void failedStoreToldAndChoiceKept();
     void droppedFolderThroughFilter_data();
@@ -478,6 +479,35 @@ void tst_filterdialog::openedFromTheDirectoryListMenu()
     });
     win.mnuFolder[1]->trigger();
     QCOMPARE(shownAgain, u"*.txt"_s);
+}
+
+void tst_filterdialog::openedFromTheSearchListMenu()
+{
+    WindowFixture fixture;
+    frmMain &win = *fixture.win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    QCOMPARE(win.mnuListFilter->text(), u"Folder &Filter..."_s);
+    QCOMPARE(win.mnuListFilter->objectName(), u"mnuListFilter"_s);
+    QVERIFY(win.mnuList->actions().contains(win.mnuListFilter));
+
+    // Right-click on the search list, F for the item: the dialog comes over the window.
+    bool opened = false;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<frmFilter *>(modal);
+        opened = dialog && dialog->parentWidget() == &win;
+        if (dialog)
+            dialog->chkHidden->setChecked(true);
+        if (dialog)
+            dialog->btnOk->click();
+        else
+            modal->close();
+    });
+    win.lFiles_ContextMenu(win.lFiles->viewport()->rect().center());
+    QTRY_VERIFY(win.mnuList->isVisible());
+    QTest::keyClick(win.mnuList, Qt::Key_F);
+    QTRY_VERIFY(opened);
+    QTRY_COMPARE(fixture.host.settings.value(key("Skip Hidden")), u"1"_s);
 }
 
 void tst_filterdialog::storedRulesInForceAtStart()

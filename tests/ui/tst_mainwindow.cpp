@@ -80,9 +80,18 @@ public:
     {
         return mScripted.shellExecute(window, operation, file, parameters, directory, showCmd);
     }
+    int startProgram(host::Window window, const QByteArray &program,
+                     const QList<QByteArray> &arguments, const QByteArray &directory) override
+    {
+        return mScripted.startProgram(window, program, arguments, directory);
+    }
     int getOpenFileName(host::OpenFileName &record) override
     {
         return mScripted.getOpenFileName(record);
+    }
+    int getSaveFileName(host::OpenFileName &record) override
+    {
+        return mScripted.getSaveFileName(record);
     }
     std::unique_ptr<host::FileAccess> files() override { return mDesktop.files(); }
     void endProgram() override { ended = true; }

@@ -435,18 +435,25 @@ void tst_SearchList::doubleClickOnFileAddsIt()
 
 void tst_SearchList::removeOneKeepsSelectionPlace_data()
 {
+    QTest::addColumn<bool>("byKey"); // the Delete key on the list, else the remove button
     QTest::addColumn<int>("selected");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("selectedAfter");
 
-    QTest::newRow("first") << 0 << QStringList { u"two"_s, u"three"_s } << 0;
-    QTest::newRow("middle: the next file moves up")
-        << 1 << QStringList { u"one"_s, u"three"_s } << 1;
-    QTest::newRow("last: the one above") << 2 << QStringList { u"one"_s, u"two"_s } << 1;
+    for (const bool byKey : { false, true }) {
+        const QString how = byKey ? u"Delete key, "_s : u"button, "_s;
+        QTest::newRow(qPrintable(how + u"first"_s))
+            << byKey << 0 << QStringList { u"two"_s, u"three"_s } << 0;
+        QTest::newRow(qPrintable(how + u"middle: the next file moves up"_s))
+            << byKey << 1 << QStringList { u"one"_s, u"three"_s } << 1;
+        QTest::newRow(qPrintable(how + u"last: the one above"_s))
+            << byKey << 2 << QStringList { u"one"_s, u"two"_s } << 1;
+    }
 }
 
 void tst_SearchList::removeOneKeepsSelectionPlace()
 {
+    QFETCH(bool, byKey);
     QFETCH(int, selected);
     QFETCH(QStringList, left);
     QFETCH(int, selectedAfter);
@@ -456,9 +463,13 @@ void tst_SearchList::removeOneKeepsSelectionPlace()
     w->txtKeyword->setText(u"k"_s);
     w->lFiles->setCurrentRow(selected);
     QVERIFY(w->btnRem1->isEnabled());
-    w->txtKeyword->setFocus();
-
-    QTest::mouseClick(w->btnRem1, Qt::LeftButton);
+    if (byKey) {
+        w->lFiles->setFocus();
+        QTest::keyClick(w->lFiles, Qt::Key_Delete);
+    } else {
+        w->txtKeyword->setFocus();
+        QTest::mouseClick(w->btnRem1, Qt::LeftButton);
+    }
 
     QCOMPARE(rows(w->lFiles), left);
     QCOMPARE(listedNames(), left);
@@ -481,6 +492,11 @@ void tst_SearchList::removeOneWithoutSelectionRemovesNothing()
     QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"two"_s }));
     QCOMPARE(listedNames(), rows(w->lFiles));
     QCOMPARE(w->pStatus->lines(), listStatus(2, u"0"_s));
+    // Nor does the Delete key.
+    w->lFiles->clearSelection();
+    w->lFiles->setFocus();
+    QTest::keyClick(w->lFiles, Qt::Key_Delete);
+    QCOMPARE(rows(w->lFiles), (QStringList { u"one"_s, u"two"_s }));
 
     // RemoveEntry on the placeholder alone leaves the placeholder alone.
     gFiles.reset();

@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kKeywordOption = u"keyword"_s;
+const QString kListOption = u"list"_s;
 
 // The options the toolkit takes itself, each also with two dashes; those with a value take the
 // next argument, and those given with "=" carry it.
@@ -69,6 +70,11 @@ bool takesKeyword(QByteArrayView argument)
     return argument == "-k" || argument == "--keyword";
 }
 
+bool takesList(QByteArrayView argument)
+{
+    return argument == "--list";
+}
+
 // Arguments whose bytes are not UTF-8 would not come back unchanged from text: such an argument
 // is given to the parser as a stand-in and taken from argv again afterwards.
 QString standIn(int index)
@@ -109,8 +115,9 @@ QStringList programArguments(int argc, char **argv, QList<QByteArray> &toolkit)
             }
             onlyPaths = bytes == "--";
             arguments.append(text);
-            // The keyword's value is the keyword, whatever it looks like.
-            if (takesKeyword(bytes) && ++i < argc)
+            // The keyword's value is the keyword, whatever it looks like; a list file's name
+            // keeps its bytes.
+            if ((takesKeyword(bytes) || takesList(bytes)) && ++i < argc)
                 arguments.append(standIn(i));
             continue;
         }
@@ -128,6 +135,10 @@ void describe(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({ { u"k"_s, kKeywordOption }, u"Puts TEXT in the keyword box."_s, u"TEXT"_s });
+    parser.addOption({ kListOption,
+                       u"Adds the paths of the search list FILE, one a line, before the paths "
+                       u"given."_s,
+                       u"FILE"_s });
     parser.addPositionalArgument(u"paths"_s, u"Files and folders to search."_s, u"[PATH...]"_s);
 }
 
@@ -165,6 +176,10 @@ CommandLine readCommandLine(int argc, char **argv)
         const std::optional<int> index = standsInFor(value, argc);
         // As the system's locale decodes it, whichever way it was written.
         read.request.keyword = index ? QString::fromLocal8Bit(argv[*index]) : value;
+    }
+    for (const QString &list : parser.values(kListOption)) {
+        const std::optional<int> index = standsInFor(list, argc);
+        read.request.lists.append(index ? QByteArray(argv[*index]) : QFile::encodeName(list));
     }
     for (const QString &path : parser.positionalArguments()) {
         const std::optional<int> index = standsInFor(path, argc);

@@ -8,11 +8,12 @@
 #include <optional>
 
 // What the program is started with: a keyword for the keyword box, and files and folders for the
-// search list, as the file system's bytes.
+// search list, and search list files whose paths come before them, as the file system's bytes.
 struct StartRequest
 {
     std::optional<QString> keyword;
     QList<QByteArray> paths;
+    QList<QByteArray> lists;
 };
 
 // The arguments, read: the program's request, and what is left for the application object: the

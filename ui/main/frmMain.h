@@ -8,7 +8,9 @@
 #include "core/codeMain.h"
 #include "platform/Settings.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -28,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QStringListModel;
 class QTimer;
@@ -38,6 +41,7 @@ class RunDisplay;
 class DriveListBox;
 class FileListBox;
 class StatusPanel;
+class frmLines;
 
 // The main window: the search list and its browser, the run's display, and the opening of
 // results. The checks and the run are the search engine's; the window shows what they report.
@@ -138,7 +142,9 @@ public:
     QMenu *mnuResults; // a result's menu
     std::array<QAction *, 3> mnuResult;
     void AddPaths(const QList<QByteArray> &Paths);
-    void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths);
+    // The keyword, then the paths of the list files, then the paths.
+    void StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths,
+                   const QList<QByteArray> &Lists = {});
     void pList_ContextMenu(const QPoint &Position);
     void mnuFolder_Click(int index);
     // What a folder brings: the Folder Filter dialog, and what it passed over in an adding.
@@ -151,6 +157,25 @@ public:
     void lResults_DblClick();
     void lResults_ContextMenu(const QPoint &Position);
     void mnuResult_Click(int index);
+
+    // Where a result holds the keyword: its matching lines in a window of their own, from its
+    // menu or F3, and its tooltip.
+    QAction *mnuShowLines;
+    void mnuShowLines_Click();
+    void ShowMatchingLines(const QByteArray &Path);
+    // Opens a result as the edit button does; at line (from 1) when the editor chosen takes one.
+    void OpenResult(const QByteArray &result, std::int64_t line = 0);
+
+    // A search list kept in a file, from the search list's menu or the command line.
+    QMenu *mnuList; // the search list's menu
+    std::array<QAction *, 2> mnuListItem;
+    QAction *mnuListFilter; // the Folder Filter dialog, in the search list's menu
+    void lFiles_ContextMenu(const QPoint &Position);
+    void mnuListItem_Click(int index);
+    void SaveSearchList();
+    void OpenSearchList();
+    // Adds the paths of a list file as a drop adds them; says why when it cannot be read.
+    void AddListFile(const QByteArray &File);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -170,6 +195,14 @@ private:
     std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
     void btnSearch_Starting();
     void btnSearch_Ended();
+    void createMatchingLines();
+    void createListMenu();
+    void createFilterItem();
+    void btnSearch_KeepKeyword();
+    // The file a row of the results stands for.
+    QByteArray resultAt(const QModelIndex &Row) const;
+    // The keyword the results were found for.
+    core::Keyword resultsKeyword() const;
 
     // What the checks and the run report, told to the routines below.
     core::Go tell(const core::Step &step, const QByteArray &path) override;
@@ -221,4 +254,6 @@ private:
     QTimer *mListTotalWatch;
     int mListTotalCount = 0;
     QStringList mListTotalPanel;
+    core::Keyword mResultsKeyword; // the keyword of the last run, when it started
+    QHash<QByteArray, QPointer<frmLines>> mLinesShown; // the windows of matching lines, by file
 };

@@ -153,10 +153,13 @@ void frmMain::lFiles_Drop(const QList<QByteArray> &Paths)
     AddPaths(Paths);
 }
 
-void frmMain::StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths)
+void frmMain::StartWith(const std::optional<QString> &Keyword, const QList<QByteArray> &Paths,
+                        const QList<QByteArray> &Lists)
 {
     if (Keyword)
         txtKeyword->setText(*Keyword);
+    for (const QByteArray &list : Lists)
+        AddListFile(list);
     if (!Paths.isEmpty())
         AddPaths(Paths);
 }

@@ -138,6 +138,18 @@ void frmMain::createConveniences()
     connect(mnuResult[0], &QAction::triggered, this, [this] { mnuResult_Click(0); });
     connect(mnuResult[1], &QAction::triggered, this, [this] { mnuResult_Click(1); });
     connect(mnuResult[2], &QAction::triggered, this, [this] { mnuResult_Click(2); });
+
+    createMatchingLines();
+    createListMenu();
+    createFilterItem();
+}
+
+void frmMain::createFilterItem()
+{
+    // What a folder dropped on the search list brings is chosen from its menu too, after a line.
+    mnuList->addSeparator();
+    mnuListFilter = menuItem(mnuList, "mnuListFilter", u"Folder &Filter..."_s);
+    connect(mnuListFilter, &QAction::triggered, this, &frmMain::mnuFolderFilter_Click);
 }
 
 void frmMain::btnSearch_Starting()

@@ -2,6 +2,7 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
+#include "core/EditorLine.h"
 #include "core/ShellError.h"
 #include "core/codeMain.h"
 #include "platform/Directory.h"
@@ -26,7 +27,11 @@ void frmMain::btnEdit_Click()
     const int selected = lResults->selectedRow();
     if (selected < 0)
         return;
-    const QByteArray result = lResults->rowPath(selected);
+    OpenResult(lResults->rowPath(selected));
+}
+
+void frmMain::OpenResult(const QByteArray &result, std::int64_t line)
+{
     // Where the opened program starts; a file in the root keeps the root.
     const QByteArray directory = host::parentDirectory(result);
 
@@ -36,10 +41,14 @@ void frmMain::btnEdit_Click()
         codeCommon::ShowShellError(code);
     };
     // The editor goes by its path as stored, so that one chosen outside the search path
-    // starts; the result is its one argument.
+    // starts; the result is its one argument, or with a line the editor's own.
     const auto openWithEditor = [&] {
-        const int code = ShellExecuteA(this, u"Open"_s, QFile::encodeName(gEditorPath), result,
-                                       directory, host::SW_SHOWNORMAL);
+        const QByteArray editor = QFile::encodeName(gEditorPath);
+        const std::optional<QList<QByteArray>> atLine
+            = core::argumentsAtLine(gEditorPath, result, line);
+        const int code = atLine
+            ? StartProgram(this, editor, *atLine, directory)
+            : ShellExecuteA(this, u"Open"_s, editor, result, directory, host::SW_SHOWNORMAL);
         codeCommon::ShowShellError(code);
     };
 

@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: MIT
+#include "ui/lines/frmLines.h"
+
+#include "platform/Directory.h"
+#include "platform/Host.h"
+#include "ui/controls/Fonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPollMs = 10;
+constexpr qsizetype kKeywordShown = 40;
+
+QString number(std::int64_t value)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(value));
+}
+
+// The keyword as a sentence names it; a long one is cut, a line break shown as its picture.
+QString quoted(QString keyword)
+{
+    if (keyword.size() > kKeywordShown)
+        keyword = keyword.left(kKeywordShown) % u'\u2026';
+    return u'\u201C' % keyword.replace(u'\n', u'\u2424') % u'\u201D';
+}
+
+// The code and text of a file's problem, as the search's messages give them.
+QString problemText(host::FileProblem problem)
+{
+    return core::problemMessage(QString(), problem).simplified();
+}
+
+QString rowNumber(const core::MatchingLines &found, const core::MatchingLine &row)
+{
+    return QString::number(found.binary ? row.offset : row.line);
+}
+
+} // namespace
+
+QString linesCountText(const core::MatchingLines &found, const QString &keyword, bool listed)
+{
+    const QString shown = quoted(keyword);
+    if (found.problem != host::FileProblem::None)
+        return u"The file cannot be read now. "_s % problemText(found.problem);
+    if (found.matches > 0 && found.matches == found.acrossLines)
+        return shown % u" is in this file only where it runs across the end of a line."_s;
+    if (found.matches == 0) {
+        if (!found.whole)
+            return shown % u" is not in the part of the file read."_s;
+        return shown % u" is no longer in this file: it has changed since the search."_s;
+    }
+    QString text;
+    if (found.binary) {
+        text = found.matches == 1
+            ? QString(shown % u" is found once."_s)
+            : QString(shown % u" is found "_s % number(found.matches) % u" times."_s);
+        text += u" The file is read by the Binary method: each match is shown at its byte offset, "
+                u"with the printable text around it."_s;
+    } else {
+        text = found.lines == 1 ? QString(u"1 line holds "_s % shown)
+                                : QString(number(found.lines) % u" lines hold "_s % shown);
+        if (found.matches > found.lines)
+            text += u", "_s % number(found.matches) % u" times in all"_s;
+        text += u'.';
+        if (found.acrossLines > 0)
+            text += u" "_s % number(found.acrossLines)
+                % (found.acrossLines == 1
+                       ? u" runs across the end of a line, and is in no line shown."_s
+                       : u" run across the end of a line, and are in no line shown."_s);
+    }
+    if (!found.whole)
+        text += u" That is in the part of the file read."_s;
+    if (found.bytesAfterMark)
+        text += u" The file begins with a UTF-16 mark, but its bytes after the mark hold the "
+                u"keyword."_s;
+    if (listed && std::int64_t(found.rows.size()) < found.lines)
+        text += u" The first "_s % number(std::int64_t(found.rows.size())) % u" are listed."_s;
+    return text;
+}
+
+QString linesToolTip(const core::MatchingLines &found, const QString &keyword)
+{
+    QString tip;
+    if (!found.rows.empty()) {
+        const core::MatchingLine &row = found.rows.front();
+        QString line;
+        qsizetype at = 0;
+        for (const core::TextSpan &mark : row.marks) {
+            line += row.text.mid(at, mark.start - at).toHtmlEscaped() % u"<b>"_s
+                % row.text.mid(mark.start, mark.length).toHtmlEscaped() % u"</b>"_s;
+            at = mark.start + mark.length;
+        }
+        line += row.text.mid(at).toHtmlEscaped();
+        tip += u"<p style=\"white-space:pre\">"_s % (found.binary ? u"Byte "_s : QString())
+            % rowNumber(found, row) % u": "_s % line % u"</p>"_s;
+    }
+    return tip % u"<p>"_s % linesCountText(found, keyword, false).toHtmlEscaped() % u"</p>"_s;
+}
+
+LinesView::LinesView(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    // A caret, so that the keyboard and screen readers can go through the lines.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setUndoRedoEnabled(false);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setTabStopDistance(4 * fontMetrics().horizontalAdvance(u' '));
+}
+
+void LinesView::setRows(const core::MatchingLines &found)
+{
+    mCopied.clear();
+    QStringList texts;
+    int width = 0;
+    for (const core::MatchingLine &row : found.rows)
+        width = std::max<int>(width, int(rowNumber(found, row).size()));
+    for (const core::MatchingLine &row : found.rows) {
+        const QString numbered = rowNumber(found, row);
+        texts.append(numbered.rightJustified(width) % u": "_s % row.text);
+        mCopied.append(numbered % u": "_s % row.text);
+    }
+    setPlainText(texts.join(u'\n'));
+
+    QTextCharFormat marked;
+    marked.setFontWeight(QFont::Bold);
+    marked.setFontUnderline(true);
+    marked.setBackground(QColor(0xFF, 0xE0, 0x80));
+    marked.setForeground(Qt::black);
+    QTextCursor cursor(document());
+    // One change of the document for all the marks, laid out once.
+    cursor.beginEditBlock();
+    QTextBlock block = document()->begin();
+    for (const core::MatchingLine &row : found.rows) {
+        const int at = block.position() + width + 2;
+        for (const core::TextSpan &mark : row.marks) {
+            cursor.setPosition(at + int(mark.start));
+            cursor.setPosition(at + int(mark.start + mark.length), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(marked);
+        }
+        block = block.next();
+    }
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::Start);
+}
+
+QString LinesView::rowsText() const
+{
+    const QTextCursor cursor = textCursor();
+    const int first = document()->findBlock(cursor.selectionStart()).blockNumber();
+    const int last = document()->findBlock(cursor.selectionEnd()).blockNumber();
+    QStringList rows;
+    for (int row = std::max(first, 0); row <= last && row < mCopied.size(); ++row)
+        rows.append(mCopied[row]);
+    return rows.join(u'\n');
+}
+
+void LinesView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!mCopied.isEmpty())
+            Q_EMIT RowChosen(textCursor().blockNumber());
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        // With nothing selected, the row of the cursor.
+        if (const QString rows = rowsText(); !rows.isEmpty())
+            QGuiApplication::clipboard()->setText(rows);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LinesView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || mCopied.isEmpty()) {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    const int row = cursorForPosition(event->position().toPoint()).blockNumber();
+    setTextCursor(QTextCursor(document()->findBlockByNumber(row)));
+    event->accept();
+    Q_EMIT RowChosen(row);
+}
+
+QMimeData *LinesView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(rowsText());
+    return data;
+}
+
+frmLines::frmLines(const QByteArray &path, const core::Keyword &keyword, QWidget *owner)
+    : QMainWindow(owner, Qt::Window)
+    , mPath(path)
+{
+    createControls();
+    connectHandlers();
+    Reload(keyword);
+}
+
+frmLines::~frmLines() = default;
+
+void frmLines::createControls()
+{
+    setObjectName(u"frmLines"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QFile::decodeName(host::lastName(mPath)));
+    setWindowIcon(QIcon(u":/trawlix/icon.xpm"_s));
+    setFont(windowFont());
+    resize(760, 440);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(u"client"_s);
+    setCentralWidget(client);
+    lCount = new QLabel(client);
+    lCount->setObjectName(u"lCount"_s);
+    lCount->setTextFormat(Qt::PlainText);
+    lCount->setWordWrap(true);
+    lPath = new QLabel(QFile::decodeName(mPath), client);
+    lPath->setObjectName(u"lPath"_s);
+    lPath->setTextFormat(Qt::PlainText);
+    lPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lPath->setWordWrap(true);
+    txtLines = new LinesView(client);
+    txtLines->setObjectName(u"txtLines"_s);
+    txtLines->setAccessibleName(u"Matching lines"_s);
+    txtLines->setToolTip(u"Double-click a line or press Enter to open the file at that line"_s);
+    txtLines->setAccessibleDescription(txtLines->toolTip());
+    btnOpen = new QPushButton(u"&Open"_s, client);
+    btnOpen->setObjectName(u"btnOpen"_s);
+    btnOpen->setAutoDefault(false);
+    btnClose = new QPushButton(u"&Close"_s, client);
+    btnClose->setObjectName(u"btnClose"_s);
+    btnClose->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOpen);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(client);
+    layout->addWidget(lCount);
+    layout->addWidget(lPath);
+    layout->addWidget(txtLines, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(txtLines, btnOpen);
+    setTabOrder(btnOpen, btnClose);
+    txtLines->setFocus();
+}
+
+void frmLines::connectHandlers()
+{
+    connect(txtLines, &LinesView::RowChosen, this, &frmLines::txtLines_RowChosen);
+    connect(btnOpen, &QPushButton::clicked, this, &frmLines::btnOpen_Click);
+    connect(btnClose, &QPushButton::clicked, this, &frmLines::btnClose_Click);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            &frmLines::btnClose_Click);
+    connect(&mPoll, &QTimer::timeout, this, &frmLines::checkReading);
+}
+
+void frmLines::Reload(const core::Keyword &keyword)
+{
+    mKeyword = keyword;
+    mFound = {};
+    txtLines->setRows(mFound);
+    lCount->setText(u"Reading the file\u2026"_s);
+    btnOpen->setEnabled(false);
+    // A reading under way stops before the new one starts.
+    mJob.reset();
+    mJob = std::make_unique<core::MatchingLinesJob>(host::current().files(), mPath, mKeyword);
+    mPoll.start(kPollMs);
+}
+
+void frmLines::checkReading()
+{
+    std::optional<core::MatchingLines> found = mJob ? mJob->take() : std::nullopt;
+    if (!found)
+        return;
+    mPoll.stop();
+    mJob.reset();
+    mFound = std::move(*found);
+    lCount->setText(linesCountText(mFound, mKeyword.text, true));
+    // Said when the lines take the focus.
+    txtLines->setAccessibleDescription(lCount->text() % u' ' % txtLines->toolTip());
+    txtLines->setRows(mFound);
+    btnOpen->setEnabled(!mFound.rows.empty());
+}
+
+void frmLines::txtLines_RowChosen(int row)
+{
+    if (row < 0 || std::size_t(row) >= mFound.rows.size())
+        return;
+    Q_EMIT OpenLine(mFound.binary ? 0 : mFound.rows[std::size_t(row)].line);
+}
+
+void frmLines::btnOpen_Click()
+{
+    txtLines_RowChosen(txtLines->textCursor().blockNumber());
+}
+
+void frmLines::btnClose_Click()
+{
+    close();
+}
