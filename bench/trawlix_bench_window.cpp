@@ -4,6 +4,7 @@
 // lines, matching paths to standard output.
 
 #include "bench/BenchSupport.h"
+#include "core/FolderFilter.h"
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -26,7 +28,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <git2.h>
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +43,8 @@ int usage()
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
-    say(u"       trawlix-bench-window drop DIR [--make N] [--keyword KW] [--threads N]"_s);
+    say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]] [--keyword KW] [--threads N]"_s);
+    say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);
     say(u"       trawlix-bench-window lines FILE KW   (its matching lines, from the result's menu)"_s);
     return 2;
 }
@@ -177,12 +183,19 @@ int addAll(const QString &directory)
     return codeMain::gFiles.count() == window.fList->count() ? 0 : 1;
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 // A tree of count small text files below root: folders of 1,000 files, ten such folders to a
-// parent; every hundredth file holds kNeedle. Made once; a tree that already holds them, as a
-// mark beside it says, is used as it is.
+// parent; every hundredth file holds kNeedle. As a Git work tree, it ignores the files whose
+// names end in an odd digit and, below each parent, the folder e9. Made once; a tree that
+// already holds them, as a mark beside it says, is used as it is.
 constexpr char kNeedle[] = "needle";
 
-bool makeTree(const QString &root, int count)
+bool makeTree(const QString &root, int count, bool workTree)
 {
     const QString done = root + u".complete-"_s + QString::number(count);
     if (QFile::exists(done))
@@ -190,21 +203,79 @@ bool makeTree(const QString &root, int count)
     if (QDir(root).exists() && !QDir(root).removeRecursively())
         return false;
     for (int i = 0; i < count; ++i) {
-        const QString folder = root % u"/d"_s % QString::number(i / 10000) % u"/e"_s
-            % QString::number(i / 1000 % 10);
+        const QString parent = root % u"/d"_s % QString::number(i / 10000);
+        const QString folder = parent % u"/e"_s % QString::number(i / 1000 % 10);
         if (i % 1000 == 0 && !QDir().mkpath(folder))
             return false;
-        QFile file(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'));
+        if (workTree && i % 10000 == 0 && !writeFile(parent % u"/.gitignore"_s, "e9/\n"))
+            return false;
         QByteArray text = "file " + QByteArray::number(i)
             + " of the tree\nsome words to read through on the way\n";
         if (i % 100 == 0)
             text += QByteArray("a ") + kNeedle + " in the tree\n";
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        if (!writeFile(folder % u"/file"_s % QString::number(i).rightJustified(6, u'0'), text))
+            return false;
+    }
+    if (workTree) {
+        git_libgit2_init();
+        git_repository *repository = nullptr;
+        const bool made
+            = git_repository_init(&repository, QFile::encodeName(root).constData(), 0) == 0;
+        git_repository_free(repository);
+        git_libgit2_shutdown();
+        if (!made || !writeFile(root % u"/.gitignore"_s, "file*[13579]\n"))
             return false;
     }
     QFile mark(done);
     return mark.open(QIODevice::WriteOnly);
 }
+
+// The folder filter of a drop: names passes over the folders e9, keeps the names that end in an
+// even digit and drops those that end in 00; ignore follows the tree's ignore rules; binary
+// reads the start of every file.
+std::optional<core::FilterRules> filterNamed(const QString &name)
+{
+    core::FilterRules rules;
+    if (name == u"names") {
+        rules.include = u"*[02468]"_s;
+        rules.exclude = u"*00"_s;
+        rules.neverEnter = u"e9"_s;
+    } else if (name == u"ignore") {
+        rules.ignoreFiles = true;
+    } else if (name == u"binary") {
+        rules.skipBinary = true;
+    } else {
+        return std::nullopt;
+    }
+    return rules;
+}
+
+// The end of an adding through the folder filter is a box that counts what it passed over; the
+// adding ends when it shows. Closed at once.
+class EndBox : public QObject
+{
+public:
+    explicit EndBox(const QElapsedTimer &timer)
+        : mTimer(timer)
+    {
+        qApp->installEventFilter(this);
+    }
+    std::optional<double> shownAfter;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show && !shownAfter) {
+            shownAfter = double(mTimer.nsecsElapsed()) / 1e9;
+            QTimer::singleShot(0, box, &QWidget::close);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &mTimer;
+};
 
 // Watches the window while the tree is added: how often the search list paints, the longest
 // time in which the window handled no events (so could paint nothing), and whether the pointer
@@ -272,14 +343,16 @@ bool showsListStatus(const frmMain &window)
         && lines[1].trimmed() == QString::number(codeMain::gFiles.count());
 }
 
-// Drops directory on the search list; then, with a keyword, searches the files listed; then
-// removes one row and clears the list.
-int drop(const QString &directory, const QString &keyword, int threads)
+// Drops directory on the search list through the folder filter's rules; then, with a keyword,
+// searches the files listed; then removes one row and clears the list.
+int drop(const QString &directory, const QString &keyword, int threads,
+         const core::FilterRules &rules)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
     host::DesktopHost desktop;
     host::InstallGuard guard(&desktop);
+    rules.store();
     frmMain window;
     if (threads > 0)
         window.setWorkers(threads);
@@ -298,6 +371,7 @@ int drop(const QString &directory, const QString &keyword, int threads)
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
+    const EndBox endBox(timer);
     timer.start();
     watch.restart();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -306,7 +380,7 @@ int drop(const QString &directory, const QString &keyword, int threads)
     QApplication::sendEvent(target, &dropped);
     // The adding runs from the event loop once the drop has ended.
     QCoreApplication::processEvents();
-    const double elapsed = seconds(timer);
+    const double elapsed = endBox.shownAfter.value_or(seconds(timer));
     watch.stop();
     window.lFiles->viewport()->removeEventFilter(&watch);
     // A long list's byte total is measured aside; the panel shows it when it is known.
@@ -357,36 +431,47 @@ int drop(const QString &directory, const QString &keyword, int threads)
     return listed && removed && window.lFiles->count() == 0 ? 0 : 1;
 }
 
-// "DIR [--make N] [--keyword KW] [--threads N]"
+// "DIR [--make N [--work-tree]] [--keyword KW] [--threads N] [--filter NAME]"
 int dropCommand(const QStringList &args)
 {
     if (args.isEmpty())
         return usage();
     QString keyword;
     int threads = 0;
+    int count = 0;
+    bool workTree = false;
+    core::FilterRules rules;
     for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (args[i] == u"--work-tree"_s) {
+            workTree = true;
+            --i;
+            continue;
+        }
         if (i + 1 == args.size())
             return usage();
         bool ok = true;
         if (args[i] == u"--make"_s) {
-            const int count = args[i + 1].toInt(&ok);
+            count = args[i + 1].toInt(&ok);
             if (!ok || count <= 0)
                 return usage();
-            if (!makeTree(args[0], count)) {
-                say(u"could not make the tree in "_s % args[0]);
-                return 1;
-            }
         } else if (args[i] == u"--keyword"_s) {
             keyword = args[i + 1];
         } else if (args[i] == u"--threads"_s) {
             threads = args[i + 1].toInt(&ok);
             if (!ok || threads < 0)
                 return usage();
+        } else if (const std::optional<core::FilterRules> named = filterNamed(args[i + 1]);
+                   args[i] == u"--filter"_s && named) {
+            rules = *named;
         } else {
             return usage();
         }
     }
-    return drop(args[0], keyword, threads);
+    if (count > 0 && !makeTree(args[0], count, workTree)) {
+        say(u"could not make the tree in "_s % args[0]);
+        return 1;
+    }
+    return drop(args[0], keyword, threads, rules);
 }
 
 // Searches one file through the window, then times Show Matching Lines on its result: from the

@@ -76,6 +76,7 @@ public:
         return early;
     }
     void notifyAll() { mCondition.notify_all(); }
+    void notifyOne() { mCondition.notify_one(); }
 
 private:
     std::condition_variable mCondition;

@@ -27,6 +27,15 @@ inline const QString kEditorTypeKey = QStringLiteral("Editor Type");
 inline const QString kFileEditorKey = QStringLiteral("FileEditor");
 // The keywords searched last: keys "1", "2", ... newest first, in a section of their own.
 inline const QString kHistorySection = QStringLiteral("History");
+// What a folder brings to the search list, in a section of its own: three lists of patterns as
+// typed, and three switches, "1" on and "0" off.
+inline const QString kFilterSection = QStringLiteral("Folder Filter");
+inline const QString kFilterIncludeKey = QStringLiteral("Include");
+inline const QString kFilterExcludeKey = QStringLiteral("Exclude");
+inline const QString kFilterNeverEnterKey = QStringLiteral("Never Enter");
+inline const QString kFilterSkipHiddenKey = QStringLiteral("Skip Hidden");
+inline const QString kFilterSkipBinaryKey = QStringLiteral("Skip Binary");
+inline const QString kFilterIgnoreFilesKey = QStringLiteral("Ignore Files");
 
 inline FileList gFiles; // the search list
 inline QString gEditorPath; // the editor program, as typed or browsed

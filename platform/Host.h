@@ -24,6 +24,7 @@ enum : int {
     MB_ICONERROR = 16,
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
+    MB_ICONINFORMATION = 64,
     MB_DEFBUTTON2 = 256,
 };
 enum : int {

@@ -374,7 +374,7 @@ void tst_adding::folderMenuAddsAllBelow()
                       w->pList->visualItemRect(sub).center());
     openMenuAt(w->pList, sub);
     QTRY_COMPARE(QApplication::activePopupWidget(), w->mnuFolders);
-    QCOMPARE(w->mnuFolders->actions(), (QList<QAction *> { w->mnuFolder[0] }));
+    QCOMPARE(w->mnuFolders->actions(), (QList<QAction *> { w->mnuFolder[0], w->mnuFolder[1] }));
     QCOMPARE(w->mnuFolder[0]->text(), u"Add &All Files Below"_s);
     // The right click leaves the current directory chosen.
     QCOMPARE(w->pList->currentItem(), current);

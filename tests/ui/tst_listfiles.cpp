@@ -122,7 +122,10 @@ void tst_listfiles::theSearchListHasAMenu()
     QStringList captions;
     for (const QAction *item : s.win->mnuList->actions())
         captions.append(item->text());
-    QCOMPARE(captions, (QStringList { u"&Save Search List..."_s, u"&Open Search List..."_s }));
+    // After a line, the folder filter's own item.
+    QCOMPARE(captions,
+             (QStringList { u"&Save Search List..."_s, u"&Open Search List..."_s, QString(),
+                            u"Folder &Filter..."_s }));
     QCOMPARE(s.win->mnuListItem[0], s.win->mnuList->actions()[0]);
 
     // With nothing listed there is nothing to save.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileCheck.h"
+#include "core/FolderFilter.h"
 #include "core/KeywordHistory.h"
 #include "core/SearchRun.h"
 #include "core/codeMain.h"
@@ -137,7 +138,7 @@ public:
     // What users of such tools expect besides: whole folders and drops into the search list, the
     // command line, keys, a result's menu, the keywords searched last.
     QMenu *mnuFolders; // the directory list's menu
-    std::array<QAction *, 1> mnuFolder;
+    std::array<QAction *, 2> mnuFolder;
     QMenu *mnuResults; // a result's menu
     std::array<QAction *, 3> mnuResult;
     void AddPaths(const QList<QByteArray> &Paths);
@@ -146,6 +147,9 @@ public:
                    const QList<QByteArray> &Lists = {});
     void pList_ContextMenu(const QPoint &Position);
     void mnuFolder_Click(int index);
+    // What a folder brings: the Folder Filter dialog, and what it passed over in an adding.
+    void mnuFolderFilter_Click();
+    void ShowFilterCount(const core::FolderFilter &filter);
     void lFiles_Drop(const QList<QByteArray> &Paths);
     void lFiles_KeyDelete();
     void lFiles_KeyCopy();
@@ -165,6 +169,7 @@ public:
     // A search list kept in a file, from the search list's menu or the command line.
     QMenu *mnuList; // the search list's menu
     std::array<QAction *, 2> mnuListItem;
+    QAction *mnuListFilter; // the Folder Filter dialog, in the search list's menu
     void lFiles_ContextMenu(const QPoint &Position);
     void mnuListItem_Click(int index);
     void SaveSearchList();
@@ -186,10 +191,13 @@ private:
     // Made before connectHandlers: a search's keyword is remembered before the click runs it.
     void createConveniences();
     void copyPaths(const PathListBox *list) const;
+    // The look at the files of an adding, when the folder filter asks what they hold.
+    std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
     void btnSearch_Starting();
     void btnSearch_Ended();
     void createMatchingLines();
     void createListMenu();
+    void createFilterItem();
     void btnSearch_KeepKeyword();
     // The file a row of the results stands for.
     QByteArray resultAt(const QModelIndex &Row) const;
@@ -238,6 +246,7 @@ private:
     // Why they could not be stored, until the user has been told, once.
     std::optional<host::SettingsFailure> mHistoryNotKept;
     bool mToldHistoryNotKept = false;
+    core::FilterRules mFolderFilter = core::FilterRules::stored(); // what a folder brings
     QStringListModel *mHistoryShown; // what the keyword box offers of them
     PathRows *mListed; // the rows of lFiles: gFiles
     // A long list's byte total is measured aside; the panel shows it once it is known, unless

@@ -4,11 +4,13 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
+#include "core/FolderFilter.h"
 #include "core/FolderWalk.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/main/Browser.h"
+#include "ui/options/frmFilter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,12 +66,18 @@ QString missingMessage(const QList<QByteArray> &paths)
         % shown.join(u'\n');
 }
 
+// How many files the look at the files of an adding may hold before the walk waits for it.
+constexpr std::size_t kLookAhead = 4096;
+// Its threads at most: it reads only the first bytes of each file, and their ignore rules.
+constexpr int kLookWorkers = 8;
+
 } // namespace
 
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
 {
     QList<QByteArray> missing;
     int unreadable = 0;
+    const core::FolderFilter filter(mFolderFilter);
     whileAdding([&] {
         EscapeWatch escape;
         // Events are pumped at the first chance, then once a frame: often enough to paint and
@@ -82,9 +90,19 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
             }
             return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
         };
+        const std::unique_ptr<core::FileLook> look = lookFor(filter);
+        const core::FileLook::Take add
+            = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
         core::FolderWalk walk(
-            [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); },
-            keepGoing);
+            [&](const QByteArray &folder, const QByteArray &name) {
+                if (!look)
+                    return add(folder, name);
+                // On Esc the walk stops at its next question; what is still looked at is let go.
+                look->add(folder, name);
+                while (!look->take(add, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+            },
+            keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
+        bool stopped = false;
         for (const QByteArray &given : Paths) {
             const QByteArray path = host::cleanPath(given);
             const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
@@ -92,7 +110,8 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
             // followed.
             if (kind == host::DirectoryEntry::Kind::Directory
                 || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
-                if (walk.walk(path) == core::FolderWalk::Go::Stop)
+                stopped = walk.walk(path) == core::FolderWalk::Go::Stop;
+                if (stopped)
                     break;
             } else if (kind) {
                 AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
@@ -101,6 +120,8 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
                 missing.append(given);
             }
         }
+        while (look && !stopped && !look->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) {
+        }
         unreadable = walk.unreadable();
     });
 
@@ -108,6 +129,23 @@ void frmMain::AddPaths(const QList<QByteArray> &Paths)
         MessageBox(missingMessage(missing), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
     if (unreadable > 0)
         MessageBox(unreadableMessage(unreadable), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
+    ShowFilterCount(filter);
+}
+
+std::unique_ptr<core::FileLook> frmMain::lookFor(const core::FolderFilter &filter) const
+{
+    // On threads of their own: for a large tree they would hold the window.
+    if (!filter.looksAtFiles())
+        return nullptr;
+    return std::make_unique<core::FileLook>(filter, std::min(mWorkers, kLookWorkers));
+}
+
+void frmMain::ShowFilterCount(const core::FolderFilter &filter)
+{
+    const QString passed
+        = core::passedOverMessage(filter.filesPassedOver(), filter.foldersPassedOver());
+    if (!passed.isEmpty())
+        MessageBox(passed, host::MB_ICONINFORMATION | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::lFiles_Drop(const QList<QByteArray> &Paths)
@@ -137,4 +175,12 @@ void frmMain::mnuFolder_Click(int index)
 {
     if (index == 0 && !mMenuFolder.isEmpty())
         AddPaths({ mMenuFolder });
+    else if (index == 1)
+        mnuFolderFilter_Click();
+}
+
+void frmMain::mnuFolderFilter_Click()
+{
+    frmFilter dialog(this, mFolderFilter);
+    showModal(dialog);
 }

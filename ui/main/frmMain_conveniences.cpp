@@ -100,6 +100,7 @@ void frmMain::createConveniences()
 {
     mnuFolders = contextMenu(pList, "mnuFolders");
     mnuFolder[0] = menuItem(mnuFolders, "mnuFolder(0)", u"Add &All Files Below"_s);
+    mnuFolder[1] = menuItem(mnuFolders, "mnuFolder(1)", u"Folder &Filter..."_s);
     pList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     mnuResults = contextMenu(lResults, "mnuResults");
@@ -130,6 +131,7 @@ void frmMain::createConveniences()
             &frmMain::lFiles_KeyCopy);
     connect(pList, &QWidget::customContextMenuRequested, this, &frmMain::pList_ContextMenu);
     connect(mnuFolder[0], &QAction::triggered, this, [this] { mnuFolder_Click(0); });
+    connect(mnuFolder[1], &QAction::triggered, this, [this] { mnuFolder_Click(1); });
     connect(new DblClickWatcher(lResults), &DblClickWatcher::DblClick, this,
             &frmMain::lResults_DblClick);
     connect(lResults, &QWidget::customContextMenuRequested, this, &frmMain::lResults_ContextMenu);
@@ -139,6 +141,15 @@ void frmMain::createConveniences()
 
     createMatchingLines();
     createListMenu();
+    createFilterItem();
+}
+
+void frmMain::createFilterItem()
+{
+    // What a folder dropped on the search list brings is chosen from its menu too, after a line.
+    mnuList->addSeparator();
+    mnuListFilter = menuItem(mnuList, "mnuListFilter", u"Folder &Filter..."_s);
+    connect(mnuListFilter, &QAction::triggered, this, &frmMain::mnuFolderFilter_Click);
 }
 
 void frmMain::btnSearch_Starting()
