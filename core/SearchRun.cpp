@@ -65,10 +65,22 @@ void SearchRun::noteEvents()
 
 void SearchRun::run()
 {
-    // The list is measured on the workers' threads before they check anything.
-    const std::int64_t totalBytes = mWorkerFiles.empty() ? mFiles.totalBytes(mChecks.files())
-                                                         : mFiles.totalBytes(mWorkerFiles);
     mEventsSeen = mSink.eventsHandled();
+    // The workers begin on the list while it is measured: they show nothing before the run
+    // comes to their files.
+    std::vector<std::unique_ptr<host::FileAccess>> measuring;
+    if (!mWorkerFiles.empty()) {
+        for (std::size_t thread = 0; thread < mWorkerFiles.size(); ++thread)
+            measuring.push_back(host::current().files());
+        mAhead = std::make_unique<LookAhead>(std::move(mWorkerFiles), PieceSizes(),
+                                             LookAhead::Limits());
+        mAhead->setEvents(mEventsSeen);
+        mFileCount = mFiles.count();
+        startLookAhead(1, mSink.readMethod());
+    }
+    const std::int64_t totalBytes
+        = measuring.empty() ? mFiles.totalBytes(mChecks.files()) : mFiles.totalBytes(measuring);
+    measuring.clear();
     mSink.runStarting();
     int searched = 0;
     if (mFiles.count() >= 1)
@@ -76,11 +88,6 @@ void SearchRun::run()
     tell({ Kind::Pause }, QByteArray());
 
     mFileCount = mFiles.count();
-    if (!mWorkerFiles.empty()) {
-        mAhead = std::make_unique<LookAhead>(std::move(mWorkerFiles), PieceSizes(),
-                                             LookAhead::Limits());
-        mAhead->setEvents(mEventsSeen);
-    }
     std::int64_t bytesDone = 0;
     QByteArray checked;
     for (int index = 1; index <= mFileCount && index <= mFiles.count(); ++index) {
