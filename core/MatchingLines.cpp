@@ -50,25 +50,6 @@ std::int64_t countLineFeeds(const char *p, const char *end)
     return count + std::count(p, end, '\n');
 }
 
-void appendUtf8(std::string &out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out.push_back(char(ch));
-    } else if (ch < 0x800) {
-        out.push_back(char(0xC0 | (ch >> 6)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.push_back(char(0xE0 | (ch >> 12)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (ch >> 18)));
-        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    }
-}
-
 // What a character of the file looks like on screen. A text line shows its characters, with
 // control characters as their pictures (so that none moves the line about) and bytes that are
 // not UTF-8 as a replacement character; a binary file shows printable characters and dots.
@@ -141,7 +122,7 @@ private:
                     std::vector<std::int64_t> &sources)
     {
         const std::size_t before = text.size();
-        appendUtf8(text, ch);
+        textmatch::appendUtf8(text, ch);
         sources.insert(sources.end(), text.size() - before, at);
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/match/ByteSearch.h"
 #include "core/match/CaseRules.h"
+#include "core/match/Kmp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,66 +51,10 @@ int commonness(std::uint8_t b)
     return 100;
 }
 
-std::uint8_t leadByte(char32_t c)
-{
-    return std::uint8_t(c < 0x80          ? c
-                            : c < 0x800   ? 0xC0 | (c >> 6)
-                            : c < 0x10000 ? 0xE0 | (c >> 12)
-                                          : 0xF0 | (c >> 18));
-}
-
 std::uint8_t lastByte(char32_t c)
 {
     return std::uint8_t(c < 0x80 ? c : 0x80 | (c & 0x3F));
 }
-
-void addOnce(std::vector<std::uint8_t> &bytes, std::uint8_t b)
-{
-    if (std::find(bytes.begin(), bytes.end(), b) == bytes.end())
-        bytes.push_back(b);
-}
-
-// Streaming KMP over units; the general path, and the exact fallback of the fast path.
-struct Kmp
-{
-    std::vector<Unit> keyword;
-    std::vector<std::size_t> fail;
-
-    // The bytes a unit equal to the keyword's first can begin with, when there are at most three
-    // and each always begins a unit: with nothing matched yet, the scan jumps to the next of them.
-    std::uint8_t first[3] = {};
-    int firstCount = 0;
-
-    explicit Kmp(std::vector<Unit> units)
-        : keyword(std::move(units))
-        , fail(keyword.size(), 0)
-    {
-        if (!keyword.empty())
-            findFirstBytes();
-        for (std::size_t i = 1, j = 0; i < keyword.size(); ++i) {
-            while (j > 0 && keyword[i] != keyword[j])
-                j = fail[j - 1];
-            if (keyword[i] == keyword[j])
-                ++j;
-            fail[i] = j;
-        }
-    }
-
-    void findFirstBytes()
-    {
-        const Unit u = keyword[0];
-        std::vector<std::uint8_t> bytes;
-        if (u >= kRaw)
-            addOnce(bytes, std::uint8_t(u - kRaw));
-        for (char32_t c : preimages(u))
-            addOnce(bytes, leadByte(c));
-        if (bytes.empty() || bytes.size() > 3
-            || std::any_of(bytes.begin(), bytes.end(), isContinuation))
-            return;
-        firstCount = int(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), first);
-    }
-};
 
 class UnitScanner
 {

@@ -3,6 +3,7 @@
 
 #include "core/match/ByteSearch.h"
 #include "core/match/CaseRules.h"
+#include "core/match/Kmp.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,18 +12,6 @@
 namespace textmatch {
 
 using namespace detail;
-
-namespace {
-
-std::uint8_t leadByte(char32_t c)
-{
-    return std::uint8_t(c < 0x80          ? c
-                            : c < 0x800   ? 0xC0 | (c >> 6)
-                            : c < 0x10000 ? 0xE0 | (c >> 12)
-                                          : 0xF0 | (c >> 18));
-}
-
-} // namespace
 
 std::size_t readChar(const char *p, const char *end, bool final, TextChar &c)
 {
@@ -37,12 +26,7 @@ std::size_t readChar(const char *p, const char *end, bool final, TextChar &c)
 // where the characters of the match under way began.
 struct KeywordPlaces::Impl
 {
-    std::vector<Unit> keyword;
-    std::vector<std::size_t> fail;
-    // The bytes a character equal to the keyword's first can begin with, when there are at most
-    // three and none continues a sequence: with nothing matched, the scan jumps to the next.
-    std::uint8_t first[3] = {};
-    int firstCount = 0;
+    Kmp kmp;
     const ByteSearch *search = &byteSearch();
 
     std::size_t state = 0;
@@ -54,48 +38,22 @@ struct KeywordPlaces::Impl
     std::size_t pending = 0;
 
     explicit Impl(std::string_view kw)
-        : keyword(decodeAll(kw))
-        , fail(keyword.size(), 0)
+        : kmp(decodeAll(kw))
     {
-        if (keyword.empty())
+        if (kmp.keyword.empty())
             return;
-        for (std::size_t i = 1, j = 0; i < keyword.size(); ++i) {
-            while (j > 0 && keyword[i] != keyword[j])
-                j = fail[j - 1];
-            if (keyword[i] == keyword[j])
-                ++j;
-            fail[i] = j;
-        }
-        starts.resize(std::bit_ceil(keyword.size()));
+        starts.resize(std::bit_ceil(kmp.keyword.size()));
         ringMask = starts.size() - 1;
-        findFirstBytes();
-    }
-
-    void findFirstBytes()
-    {
-        std::vector<std::uint8_t> bytes;
-        const auto add = [&bytes](std::uint8_t b) {
-            if (std::find(bytes.begin(), bytes.end(), b) == bytes.end())
-                bytes.push_back(b);
-        };
-        if (keyword[0] >= kRaw)
-            add(std::uint8_t(keyword[0] - kRaw));
-        for (char32_t c : preimages(keyword[0]))
-            add(leadByte(c));
-        if (bytes.empty() || bytes.size() > 3
-            || std::any_of(bytes.begin(), bytes.end(), isContinuation))
-            return;
-        firstCount = int(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), first);
     }
 
     void step(Unit u, std::int64_t begin, std::int64_t end, std::vector<Place> &found)
     {
+        const std::vector<Unit> &keyword = kmp.keyword;
         const std::size_t m = keyword.size();
         starts[stepped & ringMask] = begin;
         ++stepped;
         while (state > 0 && keyword[state] != u)
-            state = fail[state - 1];
+            state = kmp.fail[state - 1];
         if (keyword[state] == u && ++state == m) {
             found.push_back({ starts[(stepped - m) & ringMask], end });
             state = 0;
@@ -137,8 +95,8 @@ struct KeywordPlaces::Impl
         }
         const std::uint8_t *const end = p + n;
         while (p < end) {
-            if (state == 0 && firstCount > 0) {
-                p = search->findAny(p, end, first, firstCount);
+            if (state == 0 && kmp.firstCount > 0) {
+                p = search->findAny(p, end, kmp.first, kmp.firstCount);
                 if (p == end)
                     break;
             }
@@ -169,12 +127,12 @@ KeywordPlaces::~KeywordPlaces() = default;
 
 std::size_t KeywordPlaces::longestMatch() const
 {
-    return 4 * d->keyword.size();
+    return 4 * d->kmp.keyword.size();
 }
 
 void KeywordPlaces::feed(const char *data, std::size_t size, bool final, std::vector<Place> &found)
 {
-    if (d->keyword.empty()) {
+    if (d->kmp.keyword.empty()) {
         d->at += std::int64_t(size);
         return;
     }

@@ -8,25 +8,6 @@ namespace textmatch {
 
 namespace {
 
-void appendUtf8(std::string &out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out.push_back(char(ch));
-    } else if (ch < 0x800) {
-        out.push_back(char(0xC0 | (ch >> 6)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.push_back(char(0xE0 | (ch >> 12)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (ch >> 18)));
-        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    }
-}
-
 constexpr char32_t kReplacement = 0xFFFD;
 
 Encoding markOf(std::string_view head, bool atEnd, std::size_t &markLength)
@@ -55,6 +36,25 @@ Encoding markOf(std::string_view head, bool atEnd, std::size_t &markLength)
 }
 
 } // namespace
+
+void appendUtf8(std::string &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out.push_back(char(ch));
+    } else if (ch < 0x800) {
+        out.push_back(char(0xC0 | (ch >> 6)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.push_back(char(0xE0 | (ch >> 12)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (ch >> 18)));
+        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    }
+}
 
 TextFeed::TextFeed(Matcher &matcher, FeedOptions options)
     : mMatcher(matcher)

@@ -32,6 +32,8 @@ struct FeedOptions
 // Where a character certainly begins in bytes read from the middle of a file: a match found
 // from there is one the whole file holds.
 std::size_t unitStart(const char *data, std::size_t size);
+// Appends ch to out as UTF-8.
+void appendUtf8(std::string &out, char32_t ch);
 
 // Reads a file's bytes for a Matcher: detects a byte-order mark at the start and decodes UTF-16
 // to UTF-8, applies the NUL rule and watches for the end-of-file mark. Memory stays bounded by
