@@ -299,7 +299,11 @@ FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileId
     // A match ends in the part when it begins at most this many bytes before it: four bytes
     // for each character of the keyword, the most that one can take.
     const std::int64_t reach = 4 * std::int64_t(keyword.text.size());
+    // Read from the page boundary before: the kernel copies several times slower when the
+    // file's offset is out of step with the buffer's. A match that the bytes before the reach
+    // hold is one the part before finds too.
     std::int64_t at = std::max<std::int64_t>(from - reach, 0);
+    at -= at % kPage;
     textmatch::Matcher matcher(keyword.utf8);
     textmatch::FeedOptions options
         = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
