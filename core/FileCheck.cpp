@@ -15,9 +15,6 @@ namespace core {
 namespace {
 
 constexpr std::int64_t kPage = 4096;
-// The kernel copies from the page cache several times slower into a buffer that is not
-// 32-byte aligned, as the 16-byte alignment of a large allocation is.
-constexpr std::align_val_t kBufferAlignment { std::size_t(kPage) };
 
 // The cap on the bytes a binary piece reads again before itself, so that a long keyword still
 // moves the position on by at least half a piece.
@@ -264,19 +261,9 @@ host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
     return problem;
 }
 
-void FileCheck::AlignedDelete::operator()(char *data) const
-{
-    ::operator delete[](data, kBufferAlignment);
-}
-
 std::span<char> FileCheck::buffer(std::int64_t size)
 {
-    // Grown, never shrunk; what it held is scratch and not kept when it grows.
-    if (mBufferSize < std::size_t(size)) {
-        mBuffer.reset(new (kBufferAlignment) char[std::size_t(size)]);
-        mBufferSize = std::size_t(size);
-    }
-    return std::span<char>(mBuffer.get(), std::size_t(size));
+    return mBuffer.atLeast(std::size_t(size));
 }
 
 FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileIdentity &expected,

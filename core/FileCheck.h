@@ -132,12 +132,7 @@ private:
     std::unique_ptr<host::FileAccess> mFiles;
     PieceSizes mSizes;
     std::unique_ptr<textmatch::Matcher> mTextMatcher;
-    struct AlignedDelete
-    {
-        void operator()(char *data) const;
-    };
-    std::unique_ptr<char[], AlignedDelete> mBuffer;
-    std::size_t mBufferSize = 0;
+    host::ReadBuffer mBuffer;
     std::int64_t mLastLength = -1;
 };
 

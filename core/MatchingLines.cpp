@@ -486,8 +486,9 @@ public:
         : mFile(file)
         , mLimits(limits)
         , mStop(std::move(stop))
-        , mBuffer(std::size_t(
-              limits.bytes >= 0 ? std::clamp<std::int64_t>(limits.bytes, 1, kReadSize) : kReadSize))
+        , mBuffer(mMemory.atLeast(
+              std::size_t(limits.bytes >= 0 ? std::clamp<std::int64_t>(limits.bytes, 1, kReadSize)
+                                            : kReadSize)))
     { }
 
     // The next piece from at, empty at the end, at a limit or after a failure.
@@ -524,7 +525,8 @@ private:
     host::ReadableFile &mFile;
     const LinesLimits &mLimits;
     std::stop_token mStop;
-    std::vector<char> mBuffer;
+    host::ReadBuffer mMemory;
+    std::span<char> mBuffer;
     std::int64_t mRead = 0;
     bool mCut = false;
     host::FileProblem mProblem = host::FileProblem::None;

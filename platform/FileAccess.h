@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 
 // Reading the files being searched. Paths are the file system's bytes, as listed; lengths and
 // positions are 64-bit.
@@ -52,6 +55,31 @@ public:
     virtual std::int64_t length() const = 0;
     // Reads up to size bytes at offset; fewer only at the end of the file or on a problem.
     virtual ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) = 0;
+};
+
+// Memory to read into, on a page boundary: the kernel copies from the page cache several
+// times slower into memory out of step with the file's pages, as a large allocation's 16-byte
+// alignment is. Grown, never shrunk; what it held is scratch and not kept when it grows.
+class ReadBuffer
+{
+public:
+    std::span<char> atLeast(std::size_t size)
+    {
+        if (mSize < size) {
+            mData.reset(new (kAlignment) char[size]);
+            mSize = size;
+        }
+        return { mData.get(), size };
+    }
+
+private:
+    static constexpr std::align_val_t kAlignment { 4096 };
+    struct Delete
+    {
+        void operator()(char *data) const { ::operator delete[](data, kAlignment); }
+    };
+    std::unique_ptr<char[], Delete> mData;
+    std::size_t mSize = 0;
 };
 
 // How the checks reach the files. One object serves one thread: it may keep the directory of
