@@ -272,13 +272,11 @@ bool LookAhead::ready(std::size_t index) const
     return true;
 }
 
-std::shared_ptr<Job> LookAhead::take(std::size_t index,
-                                     std::chrono::steady_clock::time_point deadline)
+std::shared_ptr<Job> LookAhead::take(std::size_t index, std::chrono::steady_clock::duration wait)
 {
     if (index >= mTakenFrom && index - mTakenFrom < mTaken.size())
         return mTaken[index - mTakenFrom];
     mTaken.clear();
-    std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
     bool wake = false;
     {
         const common::MutexLock lock(mLock);
@@ -292,7 +290,7 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
             }
             Ahead &gone = mAhead[mVisited % mLimits.files];
             mBytesAhead -= gone.bytes;
-            passed.push_back(std::move(gone.job));
+            mPassed.push_back(std::move(gone.job));
             gone = {};
         }
         mConfirmNext = std::max(mConfirmNext, mVisited + 1);
@@ -302,11 +300,14 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index,
         const bool room = mNext - mVisited <= mLimits.files - mLimits.files / 4
             && mBytesAhead <= mLimits.bytes - mLimits.bytes / 4;
         wake = mIdle > 0 && (room || mNext <= index) && claimable();
+        std::optional<std::chrono::steady_clock::time_point> deadline;
         while (!ready(index)) {
             if (std::exchange(wake, false))
                 mWork.notifyAll();
+            if (!deadline)
+                deadline = std::chrono::steady_clock::now() + wait;
             mRunWaits = true;
-            const bool early = mReady.waitUntil(mLock, deadline);
+            const bool early = mReady.waitUntil(mLock, *deadline);
             mRunWaits = false;
             if (!early)
                 break;
@@ -402,7 +403,9 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
     std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
     std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
     std::vector<Claim> claims; // the files claimed at once, checked in order
+    std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
     for (;;) {
+        passed.clear();
         while (spares.size() < kClaimAtOnce)
             spares.push_back(std::make_shared<Job>());
         std::shared_ptr<const Batch> batch;
@@ -411,6 +414,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
         bool wakeRun = false;
         {
             const common::MutexLock lock(mLock);
+            std::swap(passed, mPassed);
             for (const Claim &finished : std::exchange(claims, {}))
                 wakeRun = settle(finished, finished.length, true) || wakeRun;
             for (;;) {
@@ -454,6 +458,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
         }
         if (wakeRun)
             mReady.notifyAll();
+        passed.clear();
         if (helping) {
             if (const std::optional<Job::Part> part = helping->nextPart()) {
                 readPart(*helping, *part, check);

@@ -145,9 +145,9 @@ public:
     void start(codeMain::FileList::Snapshot files, int first, int count, const Keyword &keyword,
                ReadMethod method) EXCLUDES(mLock);
     // The check of file index of the last start once it is done, or has pieces to show; none
-    // when it has neither by deadline. The run is past the files before it: they are let go.
+    // when it has neither within wait. The run is past the files before it: they are let go.
     // Called by the run alone, for one file after the other.
-    std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::time_point deadline)
+    std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::duration wait)
         EXCLUDES(mLock);
     // No worker reads on.
     void stop();
@@ -227,6 +227,9 @@ private:
     std::vector<Ahead> mAhead GUARDED_BY(mLock);
     // The jobs read in parts that have parts left to hand out, the earliest first.
     std::vector<std::shared_ptr<Job>> mInParts GUARDED_BY(mLock);
+    // The jobs the run has passed, freed by a worker: the run's thread is the one that the
+    // whole search waits for, and a job is freed fastest where it was made.
+    std::vector<std::shared_ptr<Job>> mPassed GUARDED_BY(mLock);
     std::int64_t mBytesAhead GUARDED_BY(mLock) = 0; // of the jobs done and not yet passed
     std::uint64_t mEvents GUARDED_BY(mLock) = 0;
     std::size_t mConfirmNext GUARDED_BY(mLock) = 0; // where the workers look again from

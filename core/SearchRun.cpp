@@ -162,8 +162,7 @@ Go SearchRun::check(int index, const QByteArray &path)
         startLookAhead(index, method);
 
     std::shared_ptr<Job> job;
-    while (!(job = mAhead->take(std::size_t(index - mAheadBase),
-                                std::chrono::steady_clock::now() + kFrame))) {
+    while (!(job = mAhead->take(std::size_t(index - mAheadBase), kFrame))) {
         idle();
         if (mSink.goOn() == Go::Stop) {
             stop();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QVarLengthArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,7 +77,8 @@ private:
     void addPiece(const Step &piece);
     void flushOpen();
 
-    std::vector<Entry> mEntries;
+    // A small file's story is a few steps: kept in place, it costs no allocation.
+    QVarLengthArray<Entry, 4> mEntries;
     // A piece's question and its progress, held back until its pause tells it whole.
     std::vector<Step> mOpen;
 };
