@@ -37,10 +37,10 @@ void Story::finish()
 void Story::bringUp(Story &copy) const
 {
     // Only the last entry can have changed since: a run of pieces grows at the end.
-    const qsizetype same = std::min(copy.mEntries.size(), mEntries.size());
-    copy.mEntries.resize(same > 0 ? same - 1 : 0);
-    copy.mEntries.append(mEntries.data() + copy.mEntries.size(),
-                         mEntries.size() - copy.mEntries.size());
+    const std::size_t same = std::min(copy.mEntries.size(), mEntries.size());
+    copy.mEntries.truncate(same > 0 ? same - 1 : 0);
+    for (std::size_t entry = copy.mEntries.size(); entry < mEntries.size(); ++entry)
+        copy.mEntries.push_back(mEntries[entry]);
     copy.mOpen.clear();
 }
 
@@ -70,7 +70,7 @@ void Story::addPiece(const Step &piece)
 std::optional<Step> Story::Reader::next(const Story &story)
 {
     using Kind = Step::Kind;
-    while (mEntry < std::size_t(story.mEntries.size())) {
+    while (mEntry < story.mEntries.size()) {
         const Entry &entry = story.mEntries[mEntry];
         if (entry.count == 0) {
             ++mEntry;
@@ -88,7 +88,7 @@ std::optional<Step> Story::Reader::next(const Story &story)
             return Step { Kind::Pause };
         }
         // A run grows only while it is the last entry: read on in it once it has grown.
-        if (mEntry + 1 == std::size_t(story.mEntries.size()))
+        if (mEntry + 1 == story.mEntries.size())
             return std::nullopt;
         ++mEntry;
         mInRun = 0;

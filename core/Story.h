@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QVarLengthArray>
-
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,8 +77,43 @@ private:
     void addPiece(const Step &piece);
     void flushOpen();
 
-    // A small file's story is a few steps: kept in place, it costs no allocation.
-    QVarLengthArray<Entry, 4> mEntries;
+    // A small file's story is a few entries: kept in place, they cost no allocation, which
+    // the run's thread would otherwise free for every file.
+    class Entries
+    {
+    public:
+        std::size_t size() const { return mInPlace + mMore.size(); }
+        bool empty() const { return mInPlace == 0; }
+        const Entry &operator[](std::size_t index) const
+        {
+            return index < kInPlace ? mFew[index] : mMore[index - kInPlace];
+        }
+        Entry &back() { return mMore.empty() ? mFew[mInPlace - 1] : mMore.back(); }
+        void push_back(const Entry &entry)
+        {
+            if (mInPlace < kInPlace)
+                mFew[mInPlace++] = entry;
+            else
+                mMore.push_back(entry);
+        }
+        // Keeps the first count entries.
+        void truncate(std::size_t count)
+        {
+            if (count <= kInPlace) {
+                mMore.clear();
+                mInPlace = std::min(mInPlace, count);
+            } else {
+                mMore.resize(std::min(mMore.size(), count - kInPlace));
+            }
+        }
+
+    private:
+        static constexpr std::size_t kInPlace = 4;
+        std::array<Entry, kInPlace> mFew {};
+        std::size_t mInPlace = 0;
+        std::vector<Entry> mMore;
+    };
+    Entries mEntries;
     // A piece's question and its progress, held back until its pause tells it whole.
     std::vector<Step> mOpen;
 };
