@@ -405,7 +405,6 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
     std::vector<Claim> claims; // the files claimed at once, checked in order
     std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
     for (;;) {
-        passed.clear();
         while (spares.size() < kClaimAtOnce)
             spares.push_back(std::make_shared<Job>());
         std::shared_ptr<const Batch> batch;
