@@ -4,7 +4,7 @@
 // What both benchmark programs share: figures go to standard error as "NAME VALUE UNIT" lines,
 // matching paths to standard output.
 
-#include "core/ListFile.h"
+#include "core/lists/ListFile.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>

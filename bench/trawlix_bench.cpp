@@ -4,13 +4,14 @@
 // on the same files. The window's own figures come from trawlix-bench-window.
 
 #include "bench/BenchSupport.h"
-#include "core/FileCheck.h"
-#include "core/FolderWalk.h"
-#include "core/MatchingLines.h"
-#include "core/SearchRun.h"
+#include "common/Threads.h"
+#include "core/check/FileCheck.h"
 #include "core/codeMain.h"
+#include "core/lines/MatchingLines.h"
+#include "core/lists/FolderWalk.h"
 #include "core/match/Matcher.h"
 #include "core/match/TextFeed.h"
+#include "core/run/SearchRun.h"
 #include "platform/testing/ScriptedHost.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::in
 
     QElapsedTimer timer;
     timer.start();
-    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : core::allCores()).run();
+    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : common::allCores()).run();
     const double elapsed = seconds(timer);
 
     printPaths(sink.matches);
@@ -132,7 +133,7 @@ int searchTree(const QStringList &args)
 
     QElapsedTimer timer;
     timer.start();
-    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : core::allCores()).run();
+    core::SearchRun(codeMain::gFiles, sink, threads > 0 ? threads : common::allCores()).run();
     const double elapsed = seconds(timer);
 
     printPaths(sink.matches);

@@ -4,8 +4,8 @@
 // lines, matching paths to standard output.
 
 #include "bench/BenchSupport.h"
-#include "core/FolderFilter.h"
 #include "core/codeMain.h"
+#include "core/lists/FolderFilter.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
 #include "ui/controls/Fonts.h"

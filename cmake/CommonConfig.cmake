@@ -3,7 +3,7 @@
 add_library(trawlix_config INTERFACE)
 target_compile_features(trawlix_config INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-# Includes name their folder from the root ("core/FileCheck.h"), so that each shows the layer it
+# Includes name their folder from the root ("core/check/FileCheck.h"), so that each shows the layer it
 # reaches; what a library may use is its link line's to say.
 target_include_directories(trawlix_config INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 target_compile_options(trawlix_config INTERFACE -Wall -Wextra -Wpedantic)

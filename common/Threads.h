@@ -5,9 +5,11 @@
 // lock held, a function marked REQUIRES(lock) only called with it. Clang checks both at build
 // (-Wthread-safety); other compilers take the marks as nothing.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #if defined(__clang__)
 #define TRAWLIX_THREAD_ATTRIBUTE(x) __attribute__((x))
@@ -81,5 +83,11 @@ public:
 private:
     std::condition_variable mCondition;
 };
+
+// The number of workers that use every core of this machine.
+inline int allCores()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 } // namespace common

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,9 @@ enum class FileProblem {
     DeviceError, // the disk or device failed while the file was read
     AccessError, // a directory, FIFO, device or socket, or any other failure
 };
+
+// The message of a file that cannot be checked: the path, an empty line, the code, the text.
+QString problemMessage(const QString &path, FileProblem problem);
 
 // What tells one state of a file from another: which file the name leads to, its length and the
 // times of its last change. Equal identities mean that what was read of the file still holds.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How the editors that take a line are given it: one argument vector each, no command line.
-#include "core/EditorLine.h"
+#include "core/lines/EditorLine.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // The file checks against files the system makes hard to read, with no window: what they
 // report goes to a recording sink.
 #include "common/codeCommon.h"
-#include "core/FileCheck.h"
+#include "core/check/FileCheck.h"
 #include "platform/FileAccess.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/RecordingSink.h"

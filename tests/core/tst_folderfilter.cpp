@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "core/FolderFilter.h"
-#include "core/FolderWalk.h"
 #include "core/codeMain.h"
+#include "core/lists/FolderFilter.h"
+#include "core/lists/FolderWalk.h"
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FileTree.h"

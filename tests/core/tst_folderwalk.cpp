@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/FolderWalk.h"
+#include "core/lists/FolderWalk.h"
 #include "tests/support/FileTree.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where a file holds the keyword: its lines read again as the search reads it, with no window.
-#include "core/FileCheck.h"
-#include "core/MatchingLines.h"
+#include "core/check/FileCheck.h"
+#include "core/lines/MatchingLines.h"
 #include "core/match/Places.h"
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The run over the list with its workers: whatever the number of workers, the run tells the
 // same story as checking every file on the spot, one after the other, would.
+#include "common/Threads.h"
 #include "common/codeCommon.h"
-#include "core/SearchRun.h"
 #include "core/codeMain.h"
+#include "core/run/SearchRun.h"
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
@@ -148,7 +149,7 @@ public:
         switch (step.kind) {
         case Kind::Problem:
             story.append(
-                core::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
+                host::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
             break;
         case Kind::Busy:
             story.append(step.value ? u"busy"_s : u"not busy"_s);
@@ -623,7 +624,7 @@ void tst_searchrun::sameStoryWithAnyWorkers()
         const bool never = line.startsWith(u"never: "_s);
         QVERIFY2(onTheSpot.contains(never ? line.mid(7) : line) != never, qPrintable(line));
     }
-    for (const int workers : { 1, 2, std::max(4, core::allCores()) }) {
+    for (const int workers : { 1, 2, std::max(4, common::allCores()) }) {
         const QStringList story = storyOf(workers, setup);
         if (story != onTheSpot) {
             qWarning("with %d workers", workers);

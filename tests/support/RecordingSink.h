@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FileCheck.h"
+#include "core/check/FileCheck.h"
 
 #include <QFile>
 #include <QList>
@@ -52,7 +52,7 @@ public:
         switch (step.kind) {
         case Kind::Problem:
             messages.append(
-                core::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
+                host::problemMessage(QFile::decodeName(path), host::FileProblem(step.value)));
             break;
         case Kind::Busy:
             isBusy = step.value != 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "core/FolderFilter.h"
 #include "core/codeMain.h"
+#include "core/lists/FolderFilter.h"
 #include "platform/desktop/DesktopHost.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/ListRows.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/lines/LineTips.h"
 
-#include "core/MatchingLines.h"
+#include "core/lines/MatchingLines.h"
 #include "platform/Host.h"
 #include "ui/lines/frmLines.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FileCheck.h"
+#include "core/check/FileCheck.h"
 
 #include <QByteArray>
 #include <QObject>

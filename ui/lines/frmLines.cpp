@@ -45,7 +45,7 @@ QString quoted(QString keyword)
 // The code and text of a file's problem, as the search's messages give them.
 QString problemText(host::FileProblem problem)
 {
-    return core::problemMessage(QString(), problem).simplified();
+    return host::problemMessage(QString(), problem).simplified();
 }
 
 QString rowNumber(const core::MatchingLines &found, const core::MatchingLine &row)

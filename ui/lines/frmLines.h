@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FileCheck.h"
-#include "core/MatchingLines.h"
+#include "core/check/FileCheck.h"
+#include "core/lines/MatchingLines.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/PathList.h"
 
-#include "core/FileList.h"
+#include "core/lists/FileList.h"
 #include "ui/main/Browser.h"
 
 #include <QAccessible>

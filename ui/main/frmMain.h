@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FileCheck.h"
-#include "core/FolderFilter.h"
+#include "common/Threads.h"
 #include "core/KeywordHistory.h"
-#include "core/SearchRun.h"
+#include "core/check/FileCheck.h"
 #include "core/codeMain.h"
+#include "core/lists/FolderFilter.h"
+#include "core/run/SearchRun.h"
 #include "platform/Settings.h"
 
 #include <QHash>
@@ -238,7 +239,7 @@ private:
     std::uint64_t mFileNamed = 0;
     std::uint64_t mFileOnScreen = 0;
     std::uint64_t mSkipFor = 0;
-    int mWorkers = core::allCores();
+    int mWorkers = common::allCores();
     // The pauses of runs that handled what the user did, and the boxes they showed.
     std::uint64_t mEventsHandled = 0;
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on

@@ -4,8 +4,8 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
-#include "core/FolderFilter.h"
-#include "core/FolderWalk.h"
+#include "core/lists/FolderFilter.h"
+#include "core/lists/FolderWalk.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"

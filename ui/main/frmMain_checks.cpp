@@ -103,7 +103,7 @@ void frmMain::btnSkip_Click()
 void frmMain::problem(const QByteArray &path, host::FileProblem problem)
 {
     mDisplay->flush();
-    MessageBox(core::problemMessage(QFile::decodeName(path), problem),
+    MessageBox(host::problemMessage(QFile::decodeName(path), problem),
                host::MB_ICONERROR | host::MB_OK, u"Error"_s);
     ++mEventsHandled;
 }

@@ -2,6 +2,7 @@
 // The search list: the files the next run reads, kept in gFiles and shown by lFiles.
 #include "ui/main/frmMain.h"
 
+#include "common/Threads.h"
 #include "common/codeCommon.h"
 #include "core/codeMain.h"
 #include "platform/Host.h"
@@ -92,7 +93,7 @@ void frmMain::ShowListStatus()
     }
     // Measured aside, on every core but the window's: the window goes on meanwhile.
     std::vector<std::unique_ptr<host::FileAccess>> files;
-    for (int thread = 0; thread < std::max(1, core::allCores() - 1); ++thread)
+    for (int thread = 0; thread < std::max(1, common::allCores() - 1); ++thread)
         files.push_back(host::current().files());
     mListTotalCount = count;
     mListTotalPanel = pStatus->lines();

@@ -4,8 +4,8 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
-#include "core/ListFile.h"
 #include "core/codeMain.h"
+#include "core/lists/ListFile.h"
 #include "platform/Host.h"
 #include "ui/main/Browser.h"
 #include "ui/main/PathList.h"

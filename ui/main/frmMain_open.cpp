@@ -2,9 +2,9 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
-#include "core/EditorLine.h"
 #include "core/ShellError.h"
 #include "core/codeMain.h"
+#include "core/lines/EditorLine.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
 #include "ui/main/PathList.h"

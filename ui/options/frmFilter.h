@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FolderFilter.h"
+#include "core/lists/FolderFilter.h"
 #include "ui/options/OptionDialog.h"
 
 class QCheckBox;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "core/FolderFilter.h"
+#include "core/lists/FolderFilter.h"
 
+#include "common/Settings.h"
 #include "common/codeCommon.h"
-#include "core/codeMain.h"
 #include "platform/Directory.h"
 #include "platform/FileAccess.h"
 #include "platform/FileNames.h"
@@ -119,9 +119,24 @@ bool NamePatterns::matches(QByteArrayView name) const
     return !mAny.pattern().isEmpty() && mAny.match(QString::fromUtf8(name)).hasMatch();
 }
 
+namespace {
+
+// What a folder brings to the search list, in a section of its own: three lists of patterns as
+// typed, and three switches, "1" on and "0" off.
+const QString kFilterSection = u"Folder Filter"_s;
+const QString kFilterIncludeKey = u"Include"_s;
+const QString kFilterExcludeKey = u"Exclude"_s;
+const QString kFilterNeverEnterKey = u"Never Enter"_s;
+const QString kFilterSkipHiddenKey = u"Skip Hidden"_s;
+const QString kFilterSkipBinaryKey = u"Skip Binary"_s;
+const QString kFilterIgnoreFilesKey = u"Ignore Files"_s;
+
+} // namespace
+
 FilterRules FilterRules::stored()
 {
-    using namespace codeMain;
+    using common::codeFromSetting;
+    using common::kSettingsApp;
     const auto text
         = [](const QString &key) { return GetSetting(kSettingsApp, kFilterSection, key); };
     const auto flag = [&](const QString &key) { return codeFromSetting(text(key), 0) != 0; };
@@ -137,7 +152,7 @@ FilterRules FilterRules::stored()
 
 void FilterRules::store() const
 {
-    using namespace codeMain;
+    using common::kSettingsApp;
     const auto save = [](const QString &key, const QString &value) {
         SaveSetting(kSettingsApp, kFilterSection, key, value);
     };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/EditorLine.h"
+#include "core/lines/EditorLine.h"
 
 #include "common/codeCommon.h"
 

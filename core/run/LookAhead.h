@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/Threads.h"
-#include "core/FileCheck.h"
-#include "core/FileList.h"
-#include "core/Story.h"
+#include "core/check/FileCheck.h"
+#include "core/check/Story.h"
+#include "core/lists/FileList.h"
 
 #include <QByteArray>
 
@@ -240,8 +240,5 @@ private:
     std::atomic<bool> mStopped { false };
     std::vector<std::jthread> mWorkers;
 };
-
-// The number of workers that use every core of this machine.
-int allCores();
 
 } // namespace core

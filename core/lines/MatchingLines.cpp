@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/MatchingLines.h"
+#include "core/lines/MatchingLines.h"
 
 #include "core/match/Matcher.h"
 #include "core/match/Places.h"

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "core/FileCheck.h"
+#include "core/check/FileCheck.h"
 
 #include "core/match/Matcher.h"
 #include "core/match/TextFeed.h"
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -55,14 +54,6 @@ textmatch::FeedOptions binaryOptions(const Keyword &keyword)
 }
 
 } // namespace
-
-Keyword::Keyword(const QString &typed)
-    : text(typed)
-    , utf8(typed.toStdString())
-{
-    static std::atomic<std::uint64_t> made { 0 };
-    serial = ++made;
-}
 
 FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
     : mFiles(std::move(files))
@@ -328,20 +319,6 @@ FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileId
     part.utf16 = feed.encoding() == textmatch::Encoding::Utf16LE
         || feed.encoding() == textmatch::Encoding::Utf16BE;
     return part;
-}
-
-QString problemMessage(const QString &path, host::FileProblem problem)
-{
-    switch (problem) {
-    case host::FileProblem::NotFound:
-        return path % u"\n\n53:\nFile not found."_s;
-    case host::FileProblem::PermissionDenied:
-        return path % u"\n\n70:\nPermission denied."_s;
-    case host::FileProblem::DeviceError:
-        return path % u"\n\n57:\nDevice I/O error."_s;
-    default:
-        return path % u"\n\n75:\nPath/File access error."_s;
-    }
 }
 
 } // namespace core

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/Story.h"
+#include "core/check/Story.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Threads.h"
-#include "core/FileCheck.h"
+#include "core/check/Keyword.h"
 #include "core/match/TextFeed.h"
 #include "platform/FileAccess.h"
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/ReadMethod.h"
-#include "core/Story.h"
+#include "core/check/Keyword.h"
+#include "core/check/ReadMethod.h"
+#include "core/check/Story.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
@@ -21,20 +22,6 @@ class Matcher;
 }
 
 namespace core {
-
-// The keyword as the checks use it: the text typed and its UTF-8 bytes.
-struct Keyword
-{
-    Keyword() = default;
-    explicit Keyword(const QString &typed);
-
-    // Whether the two are the same text: at once when they are copies of one keyword.
-    bool sameAs(const Keyword &other) const { return serial == other.serial || text == other.text; }
-
-    QString text;
-    std::string utf8;
-    std::uint64_t serial = 0; // one for each keyword made
-};
 
 // Sizes of the reads, in bytes.
 struct PieceSizes
@@ -135,8 +122,5 @@ private:
     host::ReadBuffer mBuffer;
     std::int64_t mLastLength = -1;
 };
-
-// The message of a file that cannot be checked: the path, an empty line, the code, the text.
-QString problemMessage(const QString &path, host::FileProblem problem);
 
 } // namespace core

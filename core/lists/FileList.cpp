@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/FileList.h"
+#include "core/lists/FileList.h"
 
 #include "platform/FileAccess.h"
 #include "platform/FileNames.h"

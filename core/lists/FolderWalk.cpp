@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "core/FolderWalk.h"
+#include "core/lists/FolderWalk.h"
 
 #include "common/Threads.h"
 #include "common/codeCommon.h"
-#include "core/LookAhead.h"
 #include "platform/Directory.h"
 
 #include <algorithm>
@@ -132,7 +131,7 @@ private:
 // Readers beyond a few only wait on the same directories.
 int readers()
 {
-    return std::clamp(allCores() - 1, 1, 4);
+    return std::clamp(common::allCores() - 1, 1, 4);
 }
 
 // The folders read ahead of the walk: the next ones it takes, and no more, so that what is read

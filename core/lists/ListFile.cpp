@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "core/ListFile.h"
+#include "core/lists/ListFile.h"
 
-#include "core/FileCheck.h"
 #include "platform/Directory.h"
 #include "platform/FileAccess.h"
 
@@ -48,7 +47,7 @@ std::optional<QList<QByteArray>> readListFile(host::FileAccess &files, const QBy
         bytes.truncate(qsizetype(got.bytes));
     }
     if (problem != host::FileProblem::None) {
-        reason = problemMessage(QString(), problem).simplified();
+        reason = host::problemMessage(QString(), problem).simplified();
         return std::nullopt;
     }
     const QByteArray folder = host::parentDirectory(host::cleanPath(file));

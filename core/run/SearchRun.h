@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/FileCheck.h"
-#include "core/LookAhead.h"
+#include "core/check/FileCheck.h"
+#include "core/run/LookAhead.h"
 
 #include <QString>
 

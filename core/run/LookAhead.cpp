@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/LookAhead.h"
+#include "core/run/LookAhead.h"
 
 #include <algorithm>
 #include <utility>
@@ -638,11 +638,6 @@ void LookAhead::checkInParts(const Claim &claim, Sink &sink, FileCheck &check)
     if (found(binary))
         sink.tell({ Kind::Match }, path);
     sink.tell({ Kind::BinaryEnded }, path);
-}
-
-int allCores()
-{
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace core

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "core/SearchRun.h"
+#include "core/run/SearchRun.h"
 
-#include "core/FileList.h"
+#include "core/lists/FileList.h"
 #include "platform/Host.h"
 
 #include <chrono>

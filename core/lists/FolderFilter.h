@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Threads.h"
-#include "core/FolderWalk.h"
+#include "core/lists/FolderWalk.h"
 #include "platform/Host.h"
 
 #include <QByteArray>
