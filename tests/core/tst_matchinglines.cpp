@@ -77,7 +77,7 @@ bool searchFinds(const QByteArray &path, const QString &keyword)
 {
     RecordingSink sink(keyword);
     core::FileCheck(host::localFiles())
-        .searchText(path, sink.keyword(), core::ReadMethod::Binary, sink);
+        .searchText(path, core::ReadMethod::Binary, sink);
     return !sink.matches.isEmpty();
 }
 

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,11 +58,22 @@ public:
         mCutFrom = from;
         mCutKeep = keep;
     }
-    void reading(qint64 offset)
+    // Called on the workers' threads: what went wrong is kept for the test to look at.
+    void reading(const QByteArray &path, qint64 offset)
     {
-        if (mCutFrom >= 0 && offset >= mCutFrom && !mCut.exchange(true))
-            QCOMPARE(::truncate(mCutPath.constData(), off_t(mCutKeep)), 0);
+        if (mCutFrom >= 0 && offset >= mCutFrom && path == mCutPath && !mCut.exchange(true))
+            mCutFailed = ::truncate(mCutPath.constData(), off_t(mCutKeep)) != 0;
+        if (mReachPath == path && offset >= mReachFrom)
+            reached = true;
     }
+    bool cut() const { return mCut && !mCutFailed; }
+    // Sets reached once a read of the file at path reaches from.
+    void markWhenRead(const QString &path, qint64 from)
+    {
+        mReachPath = QFile::encodeName(path);
+        mReachFrom = from;
+    }
+    std::atomic<bool> reached { false };
     bool waitUntilOpened(const QString &path)
     {
         std::unique_lock lock(mLock);
@@ -79,6 +92,9 @@ private:
     qint64 mCutFrom = -1;
     qint64 mCutKeep = 0;
     std::atomic<bool> mCut { false };
+    std::atomic<bool> mCutFailed { false };
+    QByteArray mReachPath;
+    qint64 mReachFrom = 0;
 };
 
 class WatchedFiles final : public host::FileAccess
@@ -92,7 +108,7 @@ public:
     {
         std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
         mWatch.opened(path);
-        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch) : nullptr;
+        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch, path) : nullptr;
     }
     std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
     std::optional<host::FileIdentity> identity(const QByteArray &path) override
@@ -105,9 +121,10 @@ private:
     class WatchedFile final : public host::ReadableFile
     {
     public:
-        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch)
+        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch, const QByteArray &path)
             : mFile(std::move(file))
             , mWatch(watch)
+            , mPath(path)
         { }
         std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
         host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
@@ -116,13 +133,14 @@ private:
         {
             if (mWatch.marked)
                 ++mWatch.readsAfterMark;
-            mWatch.reading(offset);
+            mWatch.reading(mPath, offset);
             return mFile->readAt(offset, buffer, size);
         }
 
     private:
         std::unique_ptr<host::ReadableFile> mFile;
         Watch &mWatch;
+        const QByteArray mPath;
     };
 
     Watch &mWatch;
@@ -140,6 +158,9 @@ public:
     core::ReadMethod method = core::ReadMethod::Binary;
     bool searching = true;
     bool skip = false; // the file being read in pieces is to be skipped
+    QList<QByteArray> skipped; // the files whose Binary read was skipped
+    // What the user did, when the pauses do not count as such.
+    int userEvents = 0;
 
     void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
 
@@ -165,6 +186,8 @@ public:
             story.append(u"binary read"_s);
             break;
         case Kind::NextPiece:
+            if (searching && skip)
+                skipped.append(path);
             return !searching ? Go::Stop : skip ? Go::Skip : Go::On;
         case Kind::Piece:
             story.append(u"piece %1 of %2"_s.arg(step.value).arg(step.length));
@@ -216,7 +239,7 @@ public:
     // Each pause handles events, as the scripted host's do; or none does.
     std::uint64_t eventsHandled() const override
     {
-        return eventsAtPauses ? std::uint64_t(mYields) : 0;
+        return eventsAtPauses ? std::uint64_t(mYields) : std::uint64_t(userEvents);
     }
     bool eventsAtPauses = true;
 
@@ -477,7 +500,7 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             if (yield == 3)
                 s.add(u"f.txt"_s);
         };
-    }) << QStringList { u"found <dir>/d.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
+    }) << QStringList { u"found <dir>/d.txt"_s, u"never: found <dir>/f.txt"_s, u"done: 4 of 5"_s };
     QTest::newRow("remove, change the keyword, then add") << Setup([](Scenario &s) {
         for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
             s.add(QString::fromLatin1(name), "needle and thread");
@@ -490,7 +513,7 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             if (yield == 4)
                 s.add(u"f.txt"_s);
         };
-    }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
+    }) << QStringList { u"found <dir>/c.txt"_s, u"never: found <dir>/f.txt"_s, u"done: 4 of 5"_s };
     QTest::newRow("clear, then add") << Setup([](Scenario &s) {
         for (const char *name : { "a.txt", "b.txt", "c.txt" })
             s.add(QString::fromLatin1(name), "needle");
@@ -503,7 +526,8 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             s.add(u"x.txt"_s);
             s.add(u"y.txt"_s);
         };
-    }) << QStringList { u"never: found <dir>/x.txt"_s, u"found <dir>/y.txt"_s, u"done: 2 of 2"_s };
+    }) << QStringList { u"never: found <dir>/x.txt"_s, u"never: found <dir>/y.txt"_s,
+                        u"done: 1 of 2"_s };
     QTest::newRow("the file being read removed")
         << Setup([](Scenario &s) {
                s.add(u"a.txt"_s, "needle");
@@ -515,8 +539,60 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
                        gFiles.remove(2);
                };
            })
-        << QStringList { u"found <dir>/b.bin"_s, u"never: found <dir>/c.txt"_s,
-                         u"found <dir>/d.txt"_s, u"done: 3 of 3"_s };
+        << QStringList { u"found <dir>/b.bin"_s, u"found <dir>/c.txt"_s, u"found <dir>/d.txt"_s,
+                         u"done: 4 of 3"_s };
+    // A row the run has passed, removed: the files after it are still checked, each once.
+    QTest::newRow("a row removed behind the run") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 3) // after b.txt
+                gFiles.remove(1);
+        };
+    }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/e.txt"_s, u"done: 5 of 4"_s };
+    QTest::newRow("the list cleared and filled again") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.sink.atYield = [&s](int yield) {
+            if (yield != 3)
+                return;
+            gFiles.reset();
+            for (const char *name : { "c.txt", "d.txt", "a.txt", "b.txt" })
+                s.add(QString::fromLatin1(name));
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/b.txt"_s, u"found <dir>/c.txt"_s,
+                        u"found <dir>/d.txt"_s, u"done: 4 of 4"_s };
+    // While the keyword box is empty, nothing matches; the run goes on.
+    QTest::newRow("the keyword emptied mid-run") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.add(u"d.bin"_s, binary(30000, "needle"));
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 2)
+                s.sink.setKeyword(QString());
+        };
+    }) << QStringList { u"found <dir>/a.txt"_s, u"never: found <dir>/b.txt"_s,
+                        u"never: found <dir>/d.bin"_s, u"done: 4 of 4"_s };
+    // Emptied once its bytes are all read, the match is the empty keyword's. (While pieces are
+    // read, a keyword of another length moves them differently on the spot than a worker's
+    // read, made earlier, did.)
+    QTest::newRow("the keyword emptied at the end of a Binary read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(100000, "needle"));
+        s.sink.atYield = [&s](int) {
+            if (s.sink.story.size() >= 2 && s.sink.story[s.sink.story.size() - 2] == u"rest read"_s)
+                s.sink.setKeyword(QString());
+        };
+    }) << QStringList { u"never: found <dir>/a.bin"_s, u"done: 1 of 1"_s };
+    // A Stop in the pause after the rest of a Binary read is read: the read ends with its match,
+    // the file is not counted, and the next is not named.
+    QTest::newRow("Stop in the pause after the rest is read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(20000, "needle"));
+        s.add(u"b.txt"_s, "needle");
+        s.sink.atYield = [&s](int) {
+            if (s.sink.story.size() >= 2 && s.sink.story[s.sink.story.size() - 2] == u"rest read"_s)
+                s.sink.searching = false;
+        };
+    }) << QStringList { u"found <dir>/a.bin"_s, u"never: searching b.txt"_s, u"done: 0 of 2"_s };
 
     // A folder renamed or replaced by another program while the window handled events: its
     // files are found by their paths as they stand now.
@@ -550,6 +626,32 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
         << QStringList { u"found <dir>/D/f10"_s, u"never: found <dir>/D/f11"_s,
                          u"never: found <dir>/D/f20"_s, u"done: 20 of 20"_s };
 
+    // Another program replaces folder D while a long file is read ahead of it and the user
+    // acts only later, on the long file: D's files are those of the new folder.
+    QTest::newRow("a folder replaced during a long read, then Skip")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"long.bin"_s, 40 << 20, { { 0, "\x1A" } });
+               s.add(u"long.bin"_s);
+               QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+               for (int i = 1; i <= 50; ++i)
+                   s.add(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "needle");
+               s.sink.eventsAtPauses = false;
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 100) {
+                       s.waitForWorkers(u"D/f50"_s);
+                       QVERIFY(QDir().rename(s.path(u"D"_s), s.path(u"D.old"_s)));
+                       QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+                       for (int i = 1; i <= 50; ++i)
+                           s.write(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "haystack");
+                   }
+                   if (yield == 110) {
+                       ++s.sink.userEvents;
+                       s.sink.skip = true;
+                   }
+               };
+           })
+        << QStringList { u"never: found <dir>/long.bin"_s, u"never: found <dir>/D/f01"_s,
+                         u"never: found <dir>/D/f50"_s, u"done: 50 of 51"_s };
     // Another program adds the keyword to a binary file while its pieces are shown, with the
     // window's events in between.
     QTest::newRow("a binary file grown while it is shown") << Setup([](Scenario &s) {
@@ -600,6 +702,35 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
            })
         << QStringList { u"never: found <dir>/long.bin"_s, u"found <dir>/after.txt"_s,
                          u"done: 1 of 2"_s };
+    QTest::newRow("a small file before a long one")
+        << Setup([](Scenario &s) {
+               s.add(u"small.txt"_s, "a needle\n");
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+               s.add(u"long.bin"_s);
+               s.add(u"after.txt"_s, "needle");
+           })
+        << QStringList { u"found <dir>/small.txt"_s, u"found <dir>/long.bin"_s,
+                         u"found <dir>/after.txt"_s, u"done: 3 of 3"_s };
+    // A part count rounded down would leave the tail past the last whole part unread.
+    QTest::newRow("a long file not a whole number of parts")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"tail.txt"_s, 18 << 20, { { 17 << 20, "needle" } });
+               s.add(u"tail.txt"_s);
+           })
+        << QStringList { u"found <dir>/tail.txt"_s };
+    QTest::newRow("a file replaced during a read in parts")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+               s.writeLong(u"other"_s, kLong, { { 0, "\x1A" } });
+               s.add(u"long.bin"_s);
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 300)
+                       QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                                         QFile::encodeName(s.path(u"long.bin"_s)).constData()),
+                                0);
+               };
+           })
+        << QStringList { u"never: found <dir>/long.bin"_s, u"done: 1 of 1"_s };
     QTest::newRow("Stop inside a long text file")
         << Setup([](Scenario &s) {
                s.add(u"first.txt"_s, "needle");
@@ -620,6 +751,9 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     QFETCH(QStringList, mustTell);
 
     const QStringList onTheSpot = storyOf(0, setup);
+    // Each file is a result once.
+    const QStringList found = onTheSpot.filter(QRegularExpression(u"^found "_s));
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
     for (const QString &line : std::as_const(mustTell)) {
         const bool never = line.startsWith(u"never: "_s);
         QVERIFY2(onTheSpot.contains(never ? line.mid(7) : line) != never, qPrintable(line));
@@ -695,6 +829,7 @@ void tst_searchrun::longFileCutShortWhileRead()
         // No event of the window's between: only the read itself can see the change.
         s.sink.eventsAtPauses = false;
         const QStringList story = s.run();
+        QVERIFY(s.watch.cut());
         QCOMPARE(story.contains(u"found <dir>/cut.bin"_s), found);
         QVERIFY(story.contains(u"done: 1 of 1"_s));
         for (const QString &line : story)
