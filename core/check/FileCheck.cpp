@@ -288,8 +288,8 @@ CheckEnd FileCheck::binaryRead(const QByteArray &path, CheckFrom from, CheckSink
         problem = partsFound.problem;
     } else {
         length = file->length();
-        problem = feedRange(*file, position, length, feed,
-                            buffer(std::max(mSizes.text, blockSize)));
+        problem
+            = feedRange(*file, position, length, feed, buffer(std::max(mSizes.text, blockSize)));
     }
     if (problem != host::FileProblem::None) {
         steps.problem(problem);
@@ -328,8 +328,8 @@ CheckEnd FileCheck::matchOnly(const QByteArray &path, std::int64_t end, CheckSin
         } else {
             textmatch::Matcher matcher(keyword.utf8);
             textmatch::TextFeed feed(matcher, binaryOptions(keyword));
-            problem = feedRange(*file, 0, end, feed,
-                                buffer(std::max(mSizes.text, mSizes.read)), ahead);
+            problem
+                = feedRange(*file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)), ahead);
             feed.finish();
             found = feed.found();
         }

@@ -191,8 +191,7 @@ CheckEnd SearchRun::check(int file, const QByteArray &path)
     }
 }
 
-std::shared_ptr<Job> SearchRun::jobFor(int file, ReadMethod method,
-                                       std::optional<CheckFrom> again)
+std::shared_ptr<Job> SearchRun::jobFor(int file, ReadMethod method, std::optional<CheckFrom> again)
 {
     // What the workers check follows the keyword and the read method as they are.
     if (!aheadCovers(file, method))

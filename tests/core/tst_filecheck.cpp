@@ -64,8 +64,7 @@ private:
 
 void searchText(const QString &path, ReadMethod method, RecordingSink &sink)
 {
-    core::FileCheck(host::localFiles())
-        .searchText(QFile::encodeName(path), method, sink);
+    core::FileCheck(host::localFiles()).searchText(QFile::encodeName(path), method, sink);
 }
 
 } // namespace
@@ -104,8 +103,10 @@ void tst_filecheck::answers_data()
     const int ascii = int(ReadMethod::Ascii), binaryMethod = int(ReadMethod::Binary);
     QTest::newRow("a file of one byte, the keyword") << QByteArray("x") << u"x"_s << ascii << true;
     QTest::newRow("text keeps its NULs") << QByteArray("xa\0bx", 5) << u"a b"_s << ascii << false;
-    QTest::newRow("the Binary read takes NULs as spaces")
-        << QByteArray("\x1A" "xa\0bx", 6) << u"a b"_s << binaryMethod << true;
+    QTest::newRow("the Binary read takes NULs as spaces") << QByteArray("\x1A"
+                                                                        "xa\0bx",
+                                                                        6)
+                                                          << u"a b"_s << binaryMethod << true;
     // The bytes a piece reads again before itself are not matched twice: "ABC" then "ABC" again
     // would hold "CAB".
     QTest::newRow("no match made of the bytes read twice")

@@ -76,8 +76,7 @@ MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimit
 bool searchFinds(const QByteArray &path, const QString &keyword)
 {
     RecordingSink sink(keyword);
-    core::FileCheck(host::localFiles())
-        .searchText(path, core::ReadMethod::Binary, sink);
+    core::FileCheck(host::localFiles()).searchText(path, core::ReadMethod::Binary, sink);
     return !sink.matches.isEmpty();
 }
 

@@ -514,20 +514,22 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
                 s.add(u"f.txt"_s);
         };
     }) << QStringList { u"found <dir>/c.txt"_s, u"never: found <dir>/f.txt"_s, u"done: 4 of 5"_s };
-    QTest::newRow("clear, then add") << Setup([](Scenario &s) {
-        for (const char *name : { "a.txt", "b.txt", "c.txt" })
-            s.add(QString::fromLatin1(name), "needle");
-        s.write(u"x.txt"_s, "needle");
-        s.write(u"y.txt"_s, "needle");
-        s.sink.atYield = [&s](int yield) {
-            if (yield != 2)
-                return;
-            gFiles.reset();
-            s.add(u"x.txt"_s);
-            s.add(u"y.txt"_s);
-        };
-    }) << QStringList { u"never: found <dir>/x.txt"_s, u"never: found <dir>/y.txt"_s,
-                        u"done: 1 of 2"_s };
+    QTest::newRow("clear, then add")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.write(u"x.txt"_s, "needle");
+               s.write(u"y.txt"_s, "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield != 2)
+                       return;
+                   gFiles.reset();
+                   s.add(u"x.txt"_s);
+                   s.add(u"y.txt"_s);
+               };
+           })
+        << QStringList { u"never: found <dir>/x.txt"_s, u"never: found <dir>/y.txt"_s,
+                         u"done: 1 of 2"_s };
     QTest::newRow("the file being read removed")
         << Setup([](Scenario &s) {
                s.add(u"a.txt"_s, "needle");
@@ -550,29 +552,33 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
                 gFiles.remove(1);
         };
     }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/e.txt"_s, u"done: 5 of 4"_s };
-    QTest::newRow("the list cleared and filled again") << Setup([](Scenario &s) {
-        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt" })
-            s.add(QString::fromLatin1(name), "needle");
-        s.sink.atYield = [&s](int yield) {
-            if (yield != 3)
-                return;
-            gFiles.reset();
-            for (const char *name : { "c.txt", "d.txt", "a.txt", "b.txt" })
-                s.add(QString::fromLatin1(name));
-        };
-    }) << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/b.txt"_s, u"found <dir>/c.txt"_s,
-                        u"found <dir>/d.txt"_s, u"done: 4 of 4"_s };
+    QTest::newRow("the list cleared and filled again")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield != 3)
+                       return;
+                   gFiles.reset();
+                   for (const char *name : { "c.txt", "d.txt", "a.txt", "b.txt" })
+                       s.add(QString::fromLatin1(name));
+               };
+           })
+        << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/b.txt"_s, u"found <dir>/c.txt"_s,
+                         u"found <dir>/d.txt"_s, u"done: 4 of 4"_s };
     // While the keyword box is empty, nothing matches; the run goes on.
-    QTest::newRow("the keyword emptied mid-run") << Setup([](Scenario &s) {
-        for (const char *name : { "a.txt", "b.txt", "c.txt" })
-            s.add(QString::fromLatin1(name), "needle");
-        s.add(u"d.bin"_s, binary(30000, "needle"));
-        s.sink.atYield = [&s](int yield) {
-            if (yield == 2)
-                s.sink.setKeyword(QString());
-        };
-    }) << QStringList { u"found <dir>/a.txt"_s, u"never: found <dir>/b.txt"_s,
-                        u"never: found <dir>/d.bin"_s, u"done: 4 of 4"_s };
+    QTest::newRow("the keyword emptied mid-run")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.add(u"d.bin"_s, binary(30000, "needle"));
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 2)
+                       s.sink.setKeyword(QString());
+               };
+           })
+        << QStringList { u"found <dir>/a.txt"_s, u"never: found <dir>/b.txt"_s,
+                         u"never: found <dir>/d.bin"_s, u"done: 4 of 4"_s };
     // Emptied once its bytes are all read, the match is the empty keyword's. (While pieces are
     // read, a keyword of another length moves them differently on the spot than a worker's
     // read, made earlier, did.)
@@ -712,25 +718,21 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
         << QStringList { u"found <dir>/small.txt"_s, u"found <dir>/long.bin"_s,
                          u"found <dir>/after.txt"_s, u"done: 3 of 3"_s };
     // A part count rounded down would leave the tail past the last whole part unread.
-    QTest::newRow("a long file not a whole number of parts")
-        << Setup([](Scenario &s) {
-               s.writeLong(u"tail.txt"_s, 18 << 20, { { 17 << 20, "needle" } });
-               s.add(u"tail.txt"_s);
-           })
-        << QStringList { u"found <dir>/tail.txt"_s };
-    QTest::newRow("a file replaced during a read in parts")
-        << Setup([](Scenario &s) {
-               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
-               s.writeLong(u"other"_s, kLong, { { 0, "\x1A" } });
-               s.add(u"long.bin"_s);
-               s.sink.atYield = [&s](int yield) {
-                   if (yield == 300)
-                       QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
-                                         QFile::encodeName(s.path(u"long.bin"_s)).constData()),
-                                0);
-               };
-           })
-        << QStringList { u"never: found <dir>/long.bin"_s, u"done: 1 of 1"_s };
+    QTest::newRow("a long file not a whole number of parts") << Setup([](Scenario &s) {
+        s.writeLong(u"tail.txt"_s, 18 << 20, { { 17 << 20, "needle" } });
+        s.add(u"tail.txt"_s);
+    }) << QStringList { u"found <dir>/tail.txt"_s };
+    QTest::newRow("a file replaced during a read in parts") << Setup([](Scenario &s) {
+        s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+        s.writeLong(u"other"_s, kLong, { { 0, "\x1A" } });
+        s.add(u"long.bin"_s);
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 300)
+                QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                                  QFile::encodeName(s.path(u"long.bin"_s)).constData()),
+                         0);
+        };
+    }) << QStringList { u"never: found <dir>/long.bin"_s, u"done: 1 of 1"_s };
     QTest::newRow("Stop inside a long text file")
         << Setup([](Scenario &s) {
                s.add(u"first.txt"_s, "needle");

@@ -589,13 +589,13 @@ void tst_run::filesRemovedDuringRun_data()
     // Every file still listed that the run has not passed is checked, each once; the count is
     // of the files checked.
     QTest::newRow("a finished file removed")
-        << u"remove 0"_s << false
-        << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s } << u"4 of 3"_s;
+        << u"remove 0"_s << false << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s }
+        << u"4 of 3"_s;
     QTest::newRow("list cleared while a file is read in pieces")
         << u"clear"_s << true << QStringList { u"a.txt"_s, u"b.bin"_s } << u"2 of 0"_s;
     QTest::newRow("file under way removed while read in pieces")
-        << u"remove 1"_s << true
-        << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s } << u"4 of 3"_s;
+        << u"remove 1"_s << true << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s }
+        << u"4 of 3"_s;
 }
 
 void tst_run::filesRemovedDuringRun()
