@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <set>
 
 #include <fcntl.h>
@@ -44,6 +46,8 @@ public:
             const std::lock_guard lock(mLock);
             mOpened.insert(path.toStdString());
         }
+        if (marked)
+            ++opensAfterMark;
         mChanged.notify_all();
     }
     int opens(const QString &path)
@@ -83,6 +87,7 @@ public:
     }
     std::atomic<bool> marked { false };
     std::atomic<int> readsAfterMark { 0 };
+    std::atomic<int> opensAfterMark { 0 };
 
 private:
     std::mutex mLock;
@@ -233,7 +238,10 @@ public:
     {
         if (++idles == kManyIdles)
             searching = false;
+        if (atIdle)
+            atIdle();
     }
+    std::function<void()> atIdle;
     static constexpr int kManyIdles = 200;
     int idles = 0;
     // Each pause handles events, as the scripted host's do; or none does.
@@ -350,6 +358,10 @@ private Q_SLOTS:
     void longFileReadInParts();
     void longFileCutShortWhileRead_data();
     void longFileCutShortWhileRead();
+    void finishedFileLeftWhileALongOneIsRead();
+    void fileChangedDuringAReadInPartsIsReadAgainInParts();
+    void randomEditsDuringARun_data();
+    void randomEditsDuringARun();
 };
 
 void tst_searchrun::sameStoryWithAnyWorkers_data()
@@ -838,6 +850,126 @@ void tst_searchrun::longFileCutShortWhileRead()
             if (line.startsWith(u"piece "_s))
                 QVERIFY2(line.section(u' ', 1, 1).toLongLong() <= (16 << 20) + 8192,
                          qPrintable(line));
+    }
+}
+
+// A small file checked, then a long one read in parts: the run tells the small file's answer
+// and shows the long one's pieces while the workers read it, not once they are done.
+void tst_searchrun::finishedFileLeftWhileALongOneIsRead()
+{
+    Scenario s(2);
+    constexpr qint64 kLength = qint64(1) << 30;
+    s.add(u"small.txt"_s, "a needle\n");
+    s.writeLong(u"long.bin"_s, kLength, { { 0, "\x1A" } });
+    s.add(u"long.bin"_s);
+    s.add(u"after.txt"_s, "needle");
+    s.watch.markWhenRead(s.path(u"long.bin"_s), kLength / 4 * 3);
+    std::optional<QStringList> whenMostlyRead;
+    const auto look = [&] {
+        if (whenMostlyRead || !s.watch.reached)
+            return;
+        whenMostlyRead = s.sink.story;
+        s.sink.searching = false;
+    };
+    s.sink.atYield = [&](int) { look(); };
+    s.sink.atIdle = look;
+    s.run();
+    QVERIFY(whenMostlyRead);
+    QVERIFY(whenMostlyRead->contains(u"found "_s % s.path(u"small.txt"_s)));
+    QVERIFY(!whenMostlyRead->filter(u"piece "_s).isEmpty());
+}
+
+// A long file replaced while its pieces are shown is read again from there, in parts by every
+// worker, not by the run's thread alone.
+void tst_searchrun::fileChangedDuringAReadInPartsIsReadAgainInParts()
+{
+    Scenario s(4);
+    constexpr qint64 kLength = qint64(64) << 20;
+    s.writeLong(u"long.bin"_s, kLength, { { 0, "\x1A" } });
+    s.writeLong(u"other"_s, kLength, { { 0, "\x1A" }, { kLength - 6, "needle" } });
+    s.add(u"long.bin"_s);
+    s.sink.atYield = [&s](int yield) {
+        if (yield == 100)
+            QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                              QFile::encodeName(s.path(u"long.bin"_s)).constData()),
+                     0);
+        // The reading of the file as it was is let go by then.
+        if (yield == 101)
+            s.watch.marked = true;
+    };
+    const QStringList story = s.run();
+    QVERIFY(story.contains(u"found <dir>/long.bin"_s));
+    QVERIFY2(s.watch.opensAfterMark >= 4,
+             qPrintable(u"opened %1 times"_s.arg(s.watch.opensAfterMark.load())));
+}
+
+void tst_searchrun::randomEditsDuringARun_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+}
+
+// The user skips, removes, clears and adds during a run, at random: each file is a result
+// once, and every file listed all along is found, as a run on the final list finds it, unless
+// the user skipped it.
+void tst_searchrun::randomEditsDuringARun()
+{
+    QFETCH(unsigned, seed);
+    for (const int workers : { 0, 3 }) {
+        Scenario s(workers);
+        QStringList names;
+        for (int i = 0; i < 120; ++i) {
+            names.append(u"f%1"_s.arg(i, 3, 10, QChar(u'0')));
+            s.add(names.last(), i % 10 == 0 ? binary(30000, "needle") : QByteArray("needle"));
+        }
+        QSet<QString> leftAtSomeTime;
+        std::mt19937 random(seed);
+        s.sink.atYield = [&](int) {
+            const int count = gFiles.count();
+            switch (random() % 16) {
+            case 0:
+                s.sink.skip = true;
+                break;
+            case 1:
+            case 2:
+                if (count > 0) {
+                    const int slot = 1 + int(random() % unsigned(count));
+                    leftAtSomeTime.insert(QFile::decodeName(gFiles[slot].Name));
+                    gFiles.remove(slot);
+                }
+                break;
+            case 3:
+                for (int slot = 1; slot <= count; ++slot)
+                    leftAtSomeTime.insert(QFile::decodeName(gFiles[slot].Name));
+                gFiles.reset();
+                for (const QString &name : std::as_const(names))
+                    if (random() % 2)
+                        s.add(name);
+                break;
+            default:
+                break;
+            }
+        };
+        const QStringList story = s.run();
+        QStringList found = story.filter(QRegularExpression(u"^found "_s));
+        QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
+        QSet<QString> skipped;
+        for (const QByteArray &path : std::as_const(s.sink.skipped))
+            skipped.insert(QFile::decodeName(path).section(u'/', -1));
+
+        // The final list, searched by a run of its own.
+        s.sink.story.clear();
+        s.sink.atYield = nullptr;
+        const QStringList again = s.run();
+        for (const QString &name : std::as_const(names)) {
+            if (leftAtSomeTime.contains(name) || skipped.contains(name))
+                continue;
+            const QString line = u"found <dir>/"_s + name;
+            QVERIFY2(again.contains(line), qPrintable(name));
+            QVERIFY2(story.contains(line),
+                     qPrintable(u"%1 never found with %2 workers"_s.arg(name).arg(workers)));
+        }
     }
 }
 
