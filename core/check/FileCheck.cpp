@@ -46,11 +46,11 @@ host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::in
     return host::FileProblem::None;
 }
 
-// The Binary read's front end. NULs become spaces; that matters only to a keyword that holds a
-// space, and costs a copy of every piece that holds a NUL.
+// The Binary read's front end. NULs become spaces; that matters only to a keyword that can
+// match a space, and costs a copy of every piece that holds a NUL.
 textmatch::FeedOptions binaryOptions(const Keyword &keyword)
 {
-    return { keyword.utf8.find_first_of(std::string_view(" \0", 2)) != std::string::npos, false };
+    return { keyword.pattern()->seesSpaces(), false };
 }
 
 } // namespace
@@ -75,14 +75,16 @@ Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMet
         return Go::On;
     }
     const std::int64_t length = file->lengthAtOpen();
+    if (length == 0 && textmatch::isResult(keyword.options, false))
+        sink.tell({ Kind::Match }, path);
     if (length == 0 || sink.inParts(length))
         return Go::On;
     sink.tell({ Kind::Busy, 1 }, path);
 
     // One pass: the matcher and the watch for the end-of-file mark see each byte once. The text
     // is as long as the file was when it was opened; bytes added later are not read.
-    if (!mTextMatcher || mTextMatcher->keyword() != keyword.utf8)
-        mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.utf8);
+    if (!mTextMatcher || mTextMatcher->pattern() != keyword.pattern())
+        mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.pattern());
     else
         mTextMatcher->reset();
     textmatch::TextFeed feed(*mTextMatcher, { false, true });
@@ -109,7 +111,7 @@ Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMet
     }
 
     sink.tell({ Kind::Busy, 0 }, path);
-    if (feed.found())
+    if (textmatch::isResult(keyword.options, feed.found()))
         sink.tell({ Kind::Match }, path);
     return Go::On;
 }
@@ -147,7 +149,7 @@ Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink,
 
     // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
     const Keyword keyword = sink.keyword();
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::TextFeed feed(matcher, binaryOptions(keyword));
     // One read of the system serves as many pieces as it covers; the length is taken afresh
     // with every read.
@@ -234,7 +236,7 @@ Go FileCheck::endBinary(const QByteArray &path, std::int64_t end, const Keyword 
             return Go::On;
         }
     }
-    if (found)
+    if (textmatch::isResult(sink.keyword().options, found))
         sink.tell({ Kind::Match }, path);
     sink.tell({ Kind::BinaryEnded }, path);
     return Go::On;
@@ -243,7 +245,7 @@ Go FileCheck::endBinary(const QByteArray &path, std::int64_t end, const Keyword 
 host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
                                     const Keyword &keyword, bool &found)
 {
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::TextFeed feed(matcher, binaryOptions(keyword));
     const host::FileProblem problem
         = feedRange(file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)));
@@ -282,7 +284,7 @@ FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileId
     // hold is one the part before finds too.
     std::int64_t at = std::max<std::int64_t>(from - reach, 0);
     at -= at % kPage;
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::FeedOptions options
         = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
     if (from > 0)

@@ -70,7 +70,8 @@ public:
     }
     bool inParts(std::int64_t length) override
     {
-        if (mWhole || length < kInPartsFrom)
+        // A keyword matched by lines is looked for by one worker: a line may be of any length.
+        if (mWhole || length < kInPartsFrom || mKeyword.pattern()->byLines())
             return false;
         mPartsOf = length;
         return true;
@@ -610,7 +611,7 @@ void LookAhead::checkInParts(const Claim &claim, Sink &sink, FileCheck &check)
         [](const std::optional<FileCheck::Part> &part) { return part && part->eofMark; });
     if (!eofMark) {
         sink.tell({ Kind::Busy, 0 }, path);
-        if (found(text))
+        if (textmatch::isResult(keyword.options, found(text)))
             sink.tell({ Kind::Match }, path);
         return;
     }
@@ -635,7 +636,7 @@ void LookAhead::checkInParts(const Claim &claim, Sink &sink, FileCheck &check)
     sink.tell({ Kind::RestRead }, path);
     sink.tell({ Kind::Pause }, path);
     sink.tell({ Kind::Busy, 0 }, path);
-    if (found(binary))
+    if (textmatch::isResult(keyword.options, found(binary)))
         sink.tell({ Kind::Match }, path);
     sink.tell({ Kind::BinaryEnded }, path);
 }
