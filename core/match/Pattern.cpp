@@ -79,8 +79,10 @@ std::size_t backReferenceAt(std::string_view pattern)
     return 0;
 }
 
-constexpr std::uint32_t kCompileFlags
-    = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C;
+// Lines are searched several at a time: ^ and $ match at every line's start and end, the last
+// (empty) line of such a stretch too.
+constexpr std::uint32_t kCompileFlags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE
+    | PCRE2_ALT_CIRCUMFLEX | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C;
 
 } // namespace
 
