@@ -3,8 +3,8 @@
 
 #include "common/Settings.h"
 #include "core/check/ReadMethod.h"
-#include "core/match/MatchOptions.h"
 #include "core/lists/FileList.h"
+#include "core/match/MatchOptions.h"
 #include "platform/OpenFileName.h"
 
 #include <QString>

@@ -5,9 +5,9 @@
 
 #include "core/codeMain.h"
 #include "platform/Host.h"
+#include "ui/controls/Twips.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
-#include "ui/controls/Twips.h"
 #include "ui/main/PathList.h"
 
 #include <QAbstractItemView>

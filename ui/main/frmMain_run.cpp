@@ -52,7 +52,7 @@ bool frmMain::keywordUsable()
     const QString where = at >= mKeyword.text.size()
         ? u"It lies at the end of the keyword."_s
         : u"It lies at character %1 of the keyword, \"%2\"."_s.arg(at + 1).arg(
-              mKeyword.text.mid(at, 1));
+            mKeyword.text.mid(at, 1));
     MessageBox(u"The keyword is not a regular expression that can be searched for:\n\n"_s % reason
                    % u".\n\n"_s % where,
                host::MB_ICONWARNING | host::MB_OK, u"Search"_s);

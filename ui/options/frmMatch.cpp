@@ -77,8 +77,8 @@ void frmMatch::createControls()
     oCase[0]->setChecked(true);
     oKind[0]->setChecked(true);
     oList[0]->setChecked(true);
-    setFocusOrder({ oCase[0], oCase[1], oKind[0], oKind[1], chkWords, oList[0], oList[1], btnOk,
-                    btnCancel });
+    setFocusOrder(
+        { oCase[0], oCase[1], oKind[0], oKind[1], chkWords, oList[0], oList[1], btnOk, btnCancel });
 }
 
 void frmMatch::connectHandlers()

@@ -38,8 +38,8 @@ private:
     void createControls();
     void connectHandlers();
     // Two option buttons in a frame of their own, a group of their own.
-    QButtonGroup *addPair(QGroupBox *&frame, const char *frameName, const QString &caption,
-                          int top, QRadioButton *(&options)[2], const char *name,
+    QButtonGroup *addPair(QGroupBox *&frame, const char *frameName, const QString &caption, int top,
+                          QRadioButton *(&options)[2], const char *name,
                           const QString (&captions)[2], const QString (&toolTips)[2]);
     // The options are in groups of their own.
     void optionClicked(int) override { }
