@@ -133,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         keyword = in.ConsumeRandomLengthString(8);
     if (!options.regex && !options.caseSensitive && !options.wholeWords)
         options.wholeWords = true;
+    // A keyword comes from text, so it is always UTF-8 (one with other bytes matches nothing).
+    for (const std::uint32_t c : utf8Places(keyword))
+        if (c >= kRawByte)
+            return 0;
     const std::size_t piece = in.ConsumeIntegralInRange<std::size_t>(1, 64);
     const std::string text = in.ConsumeRemainingBytesAsString();
 
