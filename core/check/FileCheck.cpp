@@ -38,11 +38,11 @@ host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::in
     return host::FileProblem::None;
 }
 
-// The Binary read's front end. NULs become spaces; that matters only to a keyword that holds a
-// space, and costs a copy of every piece that holds a NUL.
+// The Binary read's front end. NULs become spaces; that matters only to a keyword that can
+// match a space, and costs a copy of every piece that holds a NUL.
 textmatch::FeedOptions binaryOptions(const Keyword &keyword)
 {
-    return { keyword.utf8.find_first_of(std::string_view(" \0", 2)) != std::string::npos, false };
+    return { keyword.pattern()->seesSpaces(), false };
 }
 
 // Whether the file at path is still the one open: a file grown or cut stays the same file.
@@ -58,7 +58,7 @@ bool stillThere(host::FileAccess &files, const QByteArray &path, const host::Fil
 
 bool isResult(const Keyword &keyword, bool found)
 {
-    return found && !keyword.text.isEmpty();
+    return !keyword.text.isEmpty() && textmatch::isResult(keyword.options, found);
 }
 
 FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
@@ -112,9 +112,11 @@ CheckEnd FileCheck::textCheck(const QByteArray &path, ReadMethod method, CheckSi
         return {};
     }
     const std::int64_t length = file->lengthAtOpen();
-    if (length == 0)
-        return { Go::On, {}, 0 };
     const Keyword &keyword = sink.keyword();
+    if (length == 0) {
+        steps.emptyRead(isResult(keyword, false));
+        return { Go::On, {}, 0 };
+    }
 
     bool found = false;
     bool eofMark = false;
@@ -139,8 +141,8 @@ CheckEnd FileCheck::textCheck(const QByteArray &path, ReadMethod method, CheckSi
     if (!parts) {
         // One pass: the matcher and the watch for the end-of-file mark see each byte once. The
         // text is as long as the file was when it was opened; bytes added later are not read.
-        if (!mTextMatcher || mTextMatcher->keyword() != keyword.utf8)
-            mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.utf8);
+        if (!mTextMatcher || mTextMatcher->pattern() != keyword.pattern())
+            mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.pattern());
         else
             mTextMatcher->reset();
         textmatch::TextFeed feed(*mTextMatcher, { false, true });
@@ -197,7 +199,7 @@ CheckEnd FileCheck::binaryRead(const QByteArray &path, CheckFrom from, CheckSink
     std::unique_ptr<PartsReading> parts
         = ahead ? ahead->inParts(path, identity, keyword, true) : nullptr;
     // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::TextFeed feed(matcher, binaryOptions(keyword));
     // One read of the system serves as many pieces as it covers; the length is taken afresh
     // with every read. Parts are read of the file as it was opened.
@@ -326,7 +328,7 @@ CheckEnd FileCheck::matchOnly(const QByteArray &path, std::int64_t end, CheckSin
             problem = read.problem;
             found = read.found;
         } else {
-            textmatch::Matcher matcher(keyword.utf8);
+            textmatch::Matcher matcher(keyword.pattern());
             textmatch::TextFeed feed(matcher, binaryOptions(keyword));
             problem
                 = feedRange(*file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)), ahead);
@@ -372,7 +374,7 @@ PartFound FileCheck::searchPart(const QByteArray &path, const host::FileIdentity
     // hold is one the part before finds too.
     std::int64_t at = std::max<std::int64_t>(from - reach, 0);
     at -= at % kPage;
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::FeedOptions options
         = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
     if (from > 0)

@@ -115,8 +115,8 @@ private:
     host::ReadBuffer mBuffer;
 };
 
-// Whether a file that the match found so, or not, is a result for keyword: an empty keyword
-// finds nothing.
+// Whether a file read to its end, that the match found the keyword in or not, is a result: as
+// the match options say, but an empty keyword finds nothing, and lists nothing.
 bool isResult(const Keyword &keyword, bool found);
 
 } // namespace core

@@ -20,10 +20,16 @@ void StepWriter::reading()
     tell({ Kind::Busy, 1 });
 }
 
-void StepWriter::textRead(bool found)
+void StepWriter::textRead(bool result)
 {
     tell({ Kind::Busy, 0 });
-    if (found)
+    if (result)
+        tell({ Kind::Match });
+}
+
+void StepWriter::emptyRead(bool result)
+{
+    if (result)
         tell({ Kind::Match });
 }
 
@@ -64,9 +70,9 @@ Go StepWriter::restRead()
     return go;
 }
 
-void StepWriter::binaryRead(bool found)
+void StepWriter::binaryRead(bool result)
 {
-    if (found)
+    if (result)
         tell({ Kind::Match });
     tell({ Kind::BinaryEnded });
 }

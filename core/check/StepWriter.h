@@ -18,9 +18,10 @@ public:
     // The file cannot be opened, or no longer read: it is told, and nothing is found in it.
     void problem(host::FileProblem problem);
 
-    // The text check reads the open file, and has read it.
+    // The text check reads the open file, and has read it; or the file is empty.
     void reading();
-    void textRead(bool found);
+    void textRead(bool result);
+    void emptyRead(bool result);
     // The file holds an end-of-file mark and the read method is Ask.
     Go askBinary() { return tell({ Step::Kind::AskBinary }); }
 
@@ -32,9 +33,9 @@ public:
     Go beforePiece();
     // A piece read, to position of length, and the pause after it.
     Go piece(std::int64_t position, std::int64_t length);
-    // The rest read, and the pause after it; then the match, which ends the read.
+    // The rest read, and the pause after it; then the answer, which ends the read.
     Go restRead();
-    void binaryRead(bool found);
+    void binaryRead(bool result);
 
 private:
     Go tell(const Step &step) { return mSink.tell(step, mPath); }

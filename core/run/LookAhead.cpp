@@ -170,7 +170,8 @@ public:
     std::unique_ptr<PartsReading> inParts(const QByteArray &, const host::FileIdentity &identity,
                                           const Keyword &keyword, bool binary) override
     {
-        if (identity.length < kInPartsFrom)
+        // A keyword matched by lines is looked for by one worker: a line may be of any length.
+        if (identity.length < kInPartsFrom || keyword.pattern()->byLines())
             return nullptr;
         return std::make_unique<Parts>(mAhead, mClaim.job, mCheck, identity, keyword, binary);
     }

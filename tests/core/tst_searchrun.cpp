@@ -8,6 +8,7 @@
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/MatchFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,10 @@ public:
     // What the user did, when the pauses do not count as such.
     int userEvents = 0;
 
-    void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
+    void setKeyword(const QString &text, textmatch::MatchOptions options = {})
+    {
+        mKeyword = core::Keyword(text, options);
+    }
 
     Go tell(const core::Step &step, const QByteArray &path) override
     {
@@ -757,6 +761,46 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
            })
         << QStringList { u"found <dir>/first.txt"_s, u"never: found <dir>/long.txt"_s,
                          u"done: 1 of 2"_s };
+    // The other match options across the seams of parts and pieces, and which files the
+    // search lists without the keyword.
+    QTest::newRow("whole words across the seam of two parts") << Setup([](Scenario &s) {
+        s.sink.setKeyword(u"needle"_s, testsupport::matchFlags(u"w"_s));
+        s.writeLong(u"word.txt"_s, kLong, { { kSeam - 3, "needle" } });
+        s.writeLong(u"longer.txt"_s, kLong, { { kSeam - 3, "needles" } });
+        s.add(u"word.txt"_s);
+        s.add(u"longer.txt"_s);
+    }) << QStringList { u"found <dir>/word.txt"_s, u"never: found <dir>/longer.txt"_s };
+    QTest::newRow("a regular expression across the seams of parts and pieces")
+        << Setup([](Scenario &s) {
+               s.sink.setKeyword(u"ne+dle"_s, testsupport::matchFlags(u"E"_s));
+               s.writeLong(u"text.txt"_s, kLong, { { kSeam - 3, "neeedle" } });
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { 2 * kSeam - 2, "needle" } });
+               s.writeLong(u"halves.txt"_s, kLong, { { kSeam - 5, "need\nle" } });
+               s.add(u"text.txt"_s);
+               s.add(u"long.bin"_s);
+               s.add(u"halves.txt"_s);
+           })
+        << QStringList { u"found <dir>/text.txt"_s, u"found <dir>/long.bin"_s,
+                         u"never: found <dir>/halves.txt"_s, u"piece 8192 of 20971520"_s };
+    QTest::newRow("files without the keyword") << Setup([](Scenario &s) {
+        s.sink.setKeyword(u"needle"_s, testsupport::matchFlags(u"L"_s));
+        s.sink.method = core::ReadMethod::Ascii;
+        s.add(u"has.txt"_s, "a needle");
+        s.add(u"lacks.txt"_s, "nothing");
+        s.add(u"empty.txt"_s, QByteArray());
+        s.add(u"binary.bin"_s, "\x1Anothing");
+        s.writeLong(u"long.txt"_s, kLong, { { kSeam - 3, "needle" } });
+        s.writeLong(u"longer.txt"_s, kLong, {});
+        s.add(u"long.txt"_s);
+        s.add(u"longer.txt"_s);
+    })
+                                               << QStringList { u"never: found <dir>/has.txt"_s,
+                                                                u"found <dir>/lacks.txt"_s,
+                                                                u"found <dir>/empty.txt"_s,
+                                                                u"never: found <dir>/binary.bin"_s,
+                                                                u"never: found <dir>/long.txt"_s,
+                                                                u"found <dir>/longer.txt"_s,
+                                                                u"done: 6 of 6"_s };
 }
 
 void tst_searchrun::sameStoryWithAnyWorkers()
