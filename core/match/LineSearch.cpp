@@ -11,7 +11,9 @@ namespace textmatch {
 
 namespace {
 
-constexpr std::size_t kWorkspace = 20000; // ints for the algorithm that does not backtrack
+// Ints of workspace for the algorithm that does not backtrack, at first and at most.
+constexpr std::size_t kWorkspace = 20000;
+constexpr std::size_t kMostWorkspace = 1280000;
 
 // The bytes the character at p takes, at least one.
 std::size_t charLength(const char *p, const char *end)
@@ -27,7 +29,9 @@ struct LineSearch::Engine
 {
     explicit Engine(const Pattern::Compiled &compiled)
         : code(compiled.code)
+        , validOnly(compiled.validOnly)
         , jit(compiled.jit)
+        , prefilter(compiled.prefilter.get())
         , data(pcre2_match_data_create_from_pattern(code, nullptr))
         , context(pcre2_match_context_create(nullptr))
     {
@@ -41,14 +45,17 @@ struct LineSearch::Engine
 
     enum class Result { Match, None, TooLong };
 
-    // One search of subject from start; a match is [start(), end()).
+    // One search of subject from start; a match is [start, end).
     Result run(const char *subject, std::size_t size, std::size_t from)
     {
         const auto *s = reinterpret_cast<PCRE2_SPTR>(subject);
         const int rc = jit ? pcre2_jit_match(code, s, size, from, 0, data, context)
                            : pcre2_match(code, s, size, from, 0, data, context);
-        if (rc >= 0)
+        if (rc >= 0) {
+            start = pcre2_get_ovector_pointer(data)[0];
+            end = pcre2_get_ovector_pointer(data)[1];
             return Result::Match;
+        }
         if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
             return Result::None;
         return Result::TooLong;
@@ -58,23 +65,55 @@ struct LineSearch::Engine
     Result runLine(const char *subject, std::size_t size, std::size_t from)
     {
         const Result result = run(subject, size, from);
-        if (result != Result::TooLong)
-            return result;
-        workspace.resize(kWorkspace);
-        const int rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(subject), size, from, 0,
-                                       data, nullptr, workspace.data(), workspace.size());
-        // 0: more matches at the start than the match data holds; the first is there.
-        return rc >= 0 ? Result::Match : Result::None;
+        return result == Result::TooLong ? withoutBacktracking(subject, size, from) : result;
     }
 
-    std::size_t start() const { return pcre2_get_ovector_pointer(data)[0]; }
-    std::size_t end() const { return pcre2_get_ovector_pointer(data)[1]; }
+    // That algorithm takes only valid UTF-8, and no match spans a byte outside it: each stretch
+    // of valid characters of the line is searched alone, its ends a line's ends only where they
+    // are the line's.
+    Result withoutBacktracking(const char *line, std::size_t size, std::size_t from)
+    {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(line);
+        for (std::size_t a = 0;; ) {
+            std::size_t b = a;
+            for (detail::Unit cp; b < size;) {
+                const std::size_t n = detail::decode(bytes + b, bytes + size, true, cp);
+                if (cp >= detail::kRaw)
+                    break;
+                b += n;
+            }
+            if (b >= from) {
+                const std::uint32_t options
+                    = (a > 0 ? PCRE2_NOTBOL : 0) | (b < size ? PCRE2_NOTEOL : 0);
+                int rc;
+                for (workspace.resize(kWorkspace);; workspace.resize(workspace.size() * 4)) {
+                    rc = pcre2_dfa_match(validOnly, bytes + a, b - a, std::max(a, from) - a,
+                                         options, data, nullptr, workspace.data(),
+                                         workspace.size());
+                    if (rc != PCRE2_ERROR_DFA_WSSIZE || workspace.size() >= kMostWorkspace)
+                        break;
+                }
+                // 0: more matches at the start than the match data holds; the first is there.
+                if (rc >= 0) {
+                    start = a + pcre2_get_ovector_pointer(data)[0];
+                    end = a + pcre2_get_ovector_pointer(data)[1];
+                    return Result::Match;
+                }
+            }
+            if (b >= size)
+                return Result::None;
+            a = b + 1;
+        }
+    }
 
     pcre2_code *code;
+    pcre2_code *validOnly;
     bool jit;
+    const detail::Prefilter *prefilter;
     pcre2_match_data *data;
     pcre2_match_context *context;
     std::vector<int> workspace;
+    std::size_t start = 0, end = 0; // of the last match
 };
 
 LineSearch::LineSearch(std::shared_ptr<const Pattern> pattern)
@@ -148,6 +187,10 @@ void LineSearch::lastLine(std::vector<Place> *places)
 void LineSearch::search(const char *data, std::size_t size, std::int64_t at, bool oneLine,
                         std::vector<Place> *places)
 {
+    if (mEngine->prefilter) {
+        searchCandidates(data, size, at, places);
+        return;
+    }
     if (oneLine) {
         searchLines(data, size, 0, at, places);
         return;
@@ -170,7 +213,7 @@ void LineSearch::search(const char *data, std::size_t size, std::int64_t at, boo
             }
             return;
         }
-        const std::size_t start = mEngine->start(), stop = mEngine->end();
+        const std::size_t start = mEngine->start, stop = mEngine->end;
         if (!std::memchr(data + start, '\n', stop - start)) {
             mFound = true;
             if (!places)
@@ -192,6 +235,33 @@ void LineSearch::search(const char *data, std::size_t size, std::int64_t at, boo
     }
 }
 
+// Only the lines that the prefilter finds a place in are searched.
+void LineSearch::searchCandidates(const char *data, std::size_t size, std::int64_t at,
+                                  std::vector<Place> *places)
+{
+    const detail::Prefilter &prefilter = *mEngine->prefilter;
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+    std::size_t from = 0;
+    while (from < size && !(mFound && !places)) {
+        const std::size_t hit = prefilter.find(bytes, size, from);
+        if (hit >= size)
+            return;
+        if (prefilter.exact()) {
+            mFound = true;
+            const std::size_t width = prefilter.width();
+            if (places)
+                places->push_back({ at + std::int64_t(hit), at + std::int64_t(hit + width) });
+            from = hit + width;
+            continue;
+        }
+        const auto *newline = static_cast<const char *>(std::memchr(data + hit, '\n', size - hit));
+        const std::size_t lineEnd = newline ? std::size_t(newline - data) : size;
+        const auto *before = static_cast<const char *>(memrchr(data + from, '\n', hit - from));
+        searchLines(data, lineEnd, before ? std::size_t(before - data) + 1 : from, at, places);
+        from = lineEnd + 1;
+    }
+}
+
 // Every match (or the first) of the line that ends at lineEnd, from byte from of data on, which
 // lies in that line. The line is the subject, so that its end is the text's end; what comes before
 // from stays in view of a look behind.
@@ -209,7 +279,7 @@ void LineSearch::searchLines(const char *data, std::size_t lineEnd, std::size_t 
         mFound = true;
         if (!places)
             return;
-        const std::size_t start = mEngine->start(), stop = mEngine->end();
+        const std::size_t start = mEngine->start, stop = mEngine->end;
         if (stop > start) {
             places->push_back(
                 { at + std::int64_t(lineStart + start), at + std::int64_t(lineStart + stop) });

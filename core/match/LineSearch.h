@@ -43,6 +43,8 @@ private:
     // by '\n'; at is the text offset of data.
     void search(const char *data, std::size_t size, std::int64_t at, bool oneLine,
                 std::vector<Place> *places);
+    void searchCandidates(const char *data, std::size_t size, std::int64_t at,
+                          std::vector<Place> *places);
     void searchLines(const char *data, std::size_t size, std::size_t from, std::int64_t at,
                      std::vector<Place> *places);
 

@@ -3,6 +3,7 @@
 
 #include "core/match/CaseRules.h"
 #include "core/match/PatternCompiled.h"
+#include "core/match/Requirement.h"
 
 #include <cstdio>
 
@@ -89,6 +90,7 @@ constexpr std::uint32_t kCompileFlags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE
 Pattern::Compiled::~Compiled()
 {
     pcre2_code_free(code);
+    pcre2_code_free(validOnly);
 }
 
 Pattern::Pattern(std::string_view keywordUtf8, MatchOptions options)
@@ -102,10 +104,11 @@ Pattern::Pattern(std::string_view keywordUtf8, MatchOptions options)
         = kCompileFlags | (options.regex && !options.caseSensitive ? PCRE2_CASELESS : 0);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    const auto compile = [&](const std::string &text) {
-        return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), flags, &error,
+    const auto compileWith = [&](const std::string &text, std::uint32_t with) {
+        return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), with, &error,
                              &offset, nullptr);
     };
+    const auto compile = [&](const std::string &text) { return compileWith(text, flags); };
     // The keyword alone first, so that a fault is told where the user wrote it.
     pcre2_code *code = compile(body);
     if (!code) {
@@ -134,6 +137,8 @@ Pattern::Pattern(std::string_view keywordUtf8, MatchOptions options)
     mCompiled = std::make_unique<Compiled>();
     mCompiled->code = code;
     mCompiled->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    mCompiled->validOnly = compileWith(body, flags & ~PCRE2_MATCH_INVALID_UTF);
+    mCompiled->prefilter = prefilterOf(mKeyword, options);
 }
 
 Pattern::~Pattern() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/match/Pattern.h"
+#include "core/match/Prefilter.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -15,6 +16,10 @@ struct Pattern::Compiled
 
     pcre2_code *code = nullptr; // matched from any thread: PCRE2 keeps no state in it
     bool jit = false; // compiled to machine code as well
+    // The same for the algorithm that does not backtrack, which takes only valid UTF-8.
+    pcre2_code *validOnly = nullptr;
+    // Where matches may lie; null when nothing would pass over most of a text.
+    std::unique_ptr<const detail::Prefilter> prefilter;
 };
 
 // The backtracking steps one search may take before its line is searched again without them.
