@@ -74,7 +74,7 @@ struct LineSearch::Engine
     Result withoutBacktracking(const char *line, std::size_t size, std::size_t from)
     {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(line);
-        for (std::size_t a = 0;; ) {
+        for (std::size_t a = 0;;) {
             std::size_t b = a;
             for (detail::Unit cp; b < size;) {
                 const std::size_t n = detail::decode(bytes + b, bytes + size, true, cp);

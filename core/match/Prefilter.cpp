@@ -19,13 +19,18 @@ namespace {
 // The stretches and the other characters' that are looked for at once; with more, byte by byte.
 constexpr std::size_t kMostLooks = 16;
 
+bool isWordByte(std::uint8_t b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
 // The share of the bytes of common text and source code that are b, roughly.
 double byteOdds(std::uint8_t b)
 {
     // a to z, from counts of English and of code.
-    static constexpr double kLower[26] = { 4.5, 0.8, 2.5, 2.5, 7.0, 1.5, 1.0, 2.0, 4.5, 0.1,
-                                           0.4, 2.5, 1.5, 4.0, 4.0, 1.5, 0.1, 4.0, 4.0, 5.0,
-                                           2.0, 0.6, 0.8, 0.3, 0.8, 0.1 };
+    static constexpr double kLower[26]
+        = { 4.5, 0.8, 2.5, 2.5, 7.0, 1.5, 1.0, 2.0, 4.5, 0.1, 0.4, 2.5, 1.5,
+            4.0, 4.0, 1.5, 0.1, 4.0, 4.0, 5.0, 2.0, 0.6, 0.8, 0.3, 0.8, 0.1 };
     if (b >= 'a' && b <= 'z')
         return kLower[b - 'a'] / 100;
     if (b >= 'A' && b <= 'Z')
@@ -111,7 +116,8 @@ std::pair<Probe, double> probeOf(const ByteClass &c, std::size_t offset)
     const std::vector<Range> plain = rangesOver(c), fold = rangesOver(folded);
     const double plainOdds = oddsOf(taken(plain, false)), foldOdds = oddsOf(taken(fold, true));
     // Of two sets taken as often, the one of fewer ranges.
-    const bool useFold = foldOdds < plainOdds || (foldOdds == plainOdds && fold.size() < plain.size());
+    const bool useFold
+        = foldOdds < plainOdds || (foldOdds == plainOdds && fold.size() < plain.size());
     const std::vector<Range> &ranges = useFold ? fold : plain;
     Probe probe;
     probe.offset = offset;
@@ -132,9 +138,8 @@ inline unsigned probed(const std::uint8_t *at, const Probe &probe)
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + probe.offset));
     if (probe.fold)
         x = _mm_or_si128(x, _mm_set1_epi8(0x20));
-    const auto lanes = [](const Lanes &l) {
-        return _mm_load_si128(reinterpret_cast<const __m128i *>(l.v));
-    };
+    const auto lanes
+        = [](const Lanes &l) { return _mm_load_si128(reinterpret_cast<const __m128i *>(l.v)); };
     if (probe.single)
         return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lanes(probe.low[0]))));
     __m128i hit = _mm_setzero_si128();
@@ -146,7 +151,7 @@ inline unsigned probed(const std::uint8_t *at, const Probe &probe)
 }
 
 __attribute__((target("avx2"))) inline unsigned probedAvx2(const std::uint8_t *at,
-                                                            const Probe &probe)
+                                                           const Probe &probe)
 {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + probe.offset));
     if (probe.fold)
@@ -185,9 +190,11 @@ double oddsOf(const std::vector<Stretch> &stretches)
 }
 
 Prefilter::Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t> &others,
-                     bool exact)
+                     bool exact, bool wordBounded)
     : mStretches(std::move(stretches))
+    , mMain(mStretches.size())
     , mExact(exact)
+    , mWordBounded(wordBounded)
     , mAvx2(avx2InForce())
 {
     // The other characters are looked for as stretches of their bytes.
@@ -197,8 +204,10 @@ Prefilter::Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t>
         Stretch s(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i)
             s[i].add(std::uint8_t(bytes[i]));
-        if (std::find(mStretches.begin(), mStretches.end(), s) == mStretches.end())
+        if (std::find(mStretches.begin(), mStretches.end(), s) == mStretches.end()) {
+            mSigns.push_back(std::uint8_t(bytes.back()));
             mStretches.push_back(std::move(s));
+        }
     }
     for (std::size_t i = 0; i < mStretches.size(); ++i) {
         const Stretch &s = mStretches[i];
@@ -222,48 +231,44 @@ Prefilter::Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t>
     });
 }
 
-bool Prefilter::holdsAt(const std::uint8_t *data, std::size_t size, std::size_t at) const
+bool Prefilter::heldAt(const std::uint8_t *data, std::size_t size, std::size_t k,
+                       std::size_t at) const
 {
-    for (const Stretch &s : mStretches) {
-        if (s.size() > size - at)
-            continue;
-        std::size_t j = 0;
-        while (j < s.size() && s[j].has(data[at + j]))
-            ++j;
-        if (j == s.size())
-            return true;
-    }
-    return false;
+    const Stretch &st = mStretches[k];
+    if (st.size() > size - at)
+        return false;
+    std::size_t j = 0;
+    while (j < st.size() && st[j].has(data[at + j]))
+        ++j;
+    if (j < st.size())
+        return false;
+    // The keyword's own bytes between ASCII word characters are no whole word.
+    return !(mWordBounded && k == 0
+             && ((at > 0 && isWordByte(data[at - 1]))
+                 || (at + st.size() < size && isWordByte(data[at + st.size()]))));
 }
 
 std::size_t Prefilter::confirm(const std::uint8_t *data, std::size_t s, const unsigned *each,
-                               unsigned any, std::size_t size) const
+                               unsigned any, std::size_t looks, std::size_t size) const
 {
     for (unsigned bits = any; bits != 0; bits &= bits - 1) {
         const unsigned q = unsigned(__builtin_ctz(bits));
-        const unsigned bit = 1u << q;
-        for (std::size_t k = 0; k < mLooks.size(); ++k) {
-            if (!(each[k] & bit))
-                continue;
-            const Stretch &st = mStretches[mLooks[k].stretch];
-            std::size_t j = 0;
-            while (j < st.size() && st[j].has(data[s + q + j]))
-                ++j;
-            if (j == st.size())
+        for (std::size_t k = 0; k < looks; ++k)
+            if ((each[k] >> q) & 1 && heldAt(data, size, mLooks[k].stretch, s + q))
                 return s + q;
-        }
     }
     return size;
 }
 
 #if defined(__SSE2__)
 
-std::size_t Prefilter::findSse2(const std::uint8_t *data, std::size_t size, std::size_t &s) const
+std::size_t Prefilter::findSse2(const std::uint8_t *data, std::size_t size, std::size_t &s,
+                                std::size_t looks) const
 {
     unsigned each[kMostLooks];
     for (; s + 15 + mWidest <= size; s += 16) {
         unsigned any = 0;
-        for (std::size_t k = 0; k < mLooks.size(); ++k) {
+        for (std::size_t k = 0; k < looks; ++k) {
             unsigned m = probed(data + s, mLooks[k].probes[0]);
             if (m != 0 && mLooks[k].probeCount > 1)
                 m &= probed(data + s, mLooks[k].probes[1]);
@@ -271,20 +276,21 @@ std::size_t Prefilter::findSse2(const std::uint8_t *data, std::size_t size, std:
             any |= m;
         }
         if (any != 0)
-            if (const std::size_t at = confirm(data, s, each, any, size); at < size)
+            if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
                 return at;
     }
     return size;
 }
 
-__attribute__((target("avx2"))) std::size_t
-Prefilter::findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) const
+__attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8_t *data,
+                                                                std::size_t size, std::size_t &s,
+                                                                std::size_t looks) const
 {
     unsigned each[kMostLooks];
     if (mSingles) {
         // Every probe takes one value: compared as a keyword's bytes are, the values kept at
         // hand.
-        const std::size_t n = mLooks.size();
+        const std::size_t n = looks;
         __m256i want[kMostLooks][2], fold[kMostLooks][2];
         std::size_t offset[kMostLooks][2];
         for (std::size_t k = 0; k < n; ++k) {
@@ -295,7 +301,8 @@ Prefilter::findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) 
                 offset[k][p] = probe.offset;
             }
         }
-        const auto hits = [&](std::size_t k, int p) __attribute__((target("avx2"))) {
+        const auto hits = [&](std::size_t k, int p) __attribute__((target("avx2")))
+        {
             const __m256i x
                 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + s + offset[k][p]));
             return _mm256_cmpeq_epi8(_mm256_or_si256(x, fold[k][p]), want[k][p]);
@@ -307,14 +314,14 @@ Prefilter::findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) 
                 any |= each[k];
             }
             if (any != 0)
-                if (const std::size_t at = confirm(data, s, each, any, size); at < size)
+                if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
                     return at;
         }
         return size;
     }
     for (; s + 31 + mWidest <= size; s += 32) {
         unsigned any = 0;
-        for (std::size_t k = 0; k < mLooks.size(); ++k) {
+        for (std::size_t k = 0; k < looks; ++k) {
             unsigned m = probedAvx2(data + s, mLooks[k].probes[0]);
             if (m != 0 && mLooks[k].probeCount > 1)
                 m &= probedAvx2(data + s, mLooks[k].probes[1]);
@@ -322,7 +329,7 @@ Prefilter::findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) 
             any |= m;
         }
         if (any != 0)
-            if (const std::size_t at = confirm(data, s, each, any, size); at < size)
+            if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
                 return at;
     }
     return size;
@@ -332,19 +339,25 @@ Prefilter::findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) 
 
 std::size_t Prefilter::find(const std::uint8_t *data, std::size_t size, std::size_t from) const
 {
+    // The other characters are looked for only where a byte of each shows they may be.
+    std::size_t looks = mMain;
+    for (std::size_t k = mMain; k < mStretches.size() && looks < mStretches.size(); ++k)
+        if (std::memchr(data + from, mSigns[k - mMain], size - from))
+            looks = mStretches.size();
     std::size_t s = from;
 #if defined(__SSE2__)
-    if (mLooks.size() <= kMostLooks) {
+    if (looks <= kMostLooks) {
         if (mAvx2)
-            if (const std::size_t at = findAvx2(data, size, s); at < size)
+            if (const std::size_t at = findAvx2(data, size, s, looks); at < size)
                 return at;
-        if (const std::size_t at = findSse2(data, size, s); at < size)
+        if (const std::size_t at = findSse2(data, size, s, looks); at < size)
             return at;
     }
 #endif
     for (; s < size; ++s)
-        if (holdsAt(data, size, s))
-            return s;
+        for (std::size_t k = 0; k < looks; ++k)
+            if (heldAt(data, size, k, s))
+                return s;
     return size;
 }
 

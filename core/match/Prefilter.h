@@ -63,10 +63,12 @@ class Prefilter
 public:
     // Every match holds bytes of one of the stretches, or one of the characters others (whose
     // bytes no stretch takes). exact: a stretch found is a match, and there is one stretch.
-    Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t> &others, bool exact);
+    // wordBounded: the first stretch is a whole match that must be no part of a longer word.
+    Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t> &others, bool exact,
+              bool wordBounded);
 
     // The first place at or after from where a stretch or another character begins; size when
-    // there is none.
+    // there is none. data begins a line, and its end ends one.
     std::size_t find(const std::uint8_t *data, std::size_t size, std::size_t from) const;
     bool exact() const { return mExact; }
     // The bytes of the stretch of an exact prefilter.
@@ -80,18 +82,24 @@ private:
         int probeCount = 0;
     };
 
-    bool holdsAt(const std::uint8_t *data, std::size_t size, std::size_t at) const;
+    // Whether stretch k begins at at.
+    bool heldAt(const std::uint8_t *data, std::size_t size, std::size_t k, std::size_t at) const;
     // The first place of the block at s where a stretch begins, of those whose bit is set in
-    // its look's bits (any: all of them); size when none.
-    std::size_t confirm(const std::uint8_t *data, std::size_t s, const unsigned *each,
-                        unsigned any, std::size_t size) const;
-    std::size_t findSse2(const std::uint8_t *data, std::size_t size, std::size_t &s) const;
-    std::size_t findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s) const;
+    // its look's bits (any: all of them); size when none. Of the looks, the first are used.
+    std::size_t confirm(const std::uint8_t *data, std::size_t s, const unsigned *each, unsigned any,
+                        std::size_t looks, std::size_t size) const;
+    std::size_t findSse2(const std::uint8_t *data, std::size_t size, std::size_t &s,
+                         std::size_t looks) const;
+    std::size_t findAvx2(const std::uint8_t *data, std::size_t size, std::size_t &s,
+                         std::size_t looks) const;
 
-    std::vector<Stretch> mStretches; // the other characters' bytes among them
+    std::vector<Stretch> mStretches; // the other characters' bytes after the first mMain
+    std::size_t mMain;
+    std::vector<std::uint8_t> mSigns; // the last byte of each other character
     std::vector<Look> mLooks;
     std::size_t mWidest = 0;
     bool mExact;
+    bool mWordBounded;
     bool mAvx2;
     bool mSingles = false; // every probe takes one value
 };

@@ -681,11 +681,13 @@ std::unique_ptr<const Prefilter> prefilterOf(std::string_view keywordUtf8,
         : textPart(keywordUtf8, options.caseSensitive, others);
     if (!part || !part->holds || oddsOf(*part->holds) > kUsefulOdds)
         return nullptr;
-    // A text keyword with letter case matched and no word rule is found by its bytes alone.
-    const bool exact = !options.regex && options.caseSensitive && !options.wholeWords
-        && part->fixed && part->holds->size() == 1 && part->holds->front() == *part->fixed
-        && others.empty();
-    return std::make_unique<const Prefilter>(*part->holds, others, exact);
+    // A text keyword's stretch, when it is the whole keyword, is a match where it lies: with
+    // letter case matched, and no word rule; else as far as its ASCII neighbours show.
+    const bool whole = !options.regex && part->fixed && part->holds->size() == 1
+        && part->holds->front() == *part->fixed;
+    const bool exact = whole && options.caseSensitive && !options.wholeWords && others.empty();
+    return std::make_unique<const Prefilter>(*part->holds, others, exact,
+                                             whole && options.wholeWords);
 }
 
 } // namespace textmatch::detail

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void rules_data();
     void rules();
     void textKeywordFoldsAsTheScanner();
+    void caselessAsciiAsPcre2();
     void places_data();
     void places();
     void files_data();
@@ -165,6 +167,55 @@ void tst_matchoptions::rules_data()
     row("regular expression: bytes outside UTF-8 around it", uR"(\bmain\b)"_s, u"E"_s,
         "caf\xE9 main", true);
     row("regular expression: no literal in it", uR"([A-Z]{3}\d{3})"_s, u"sE"_s, "id: ABC123", true);
+    // Found by the fuzzer: PCRE2's interpreter takes no empty match right before a byte outside
+    // UTF-8, its compiled code does, and a byte outside UTF-8 is no word character.
+    row("regular expression, whole word: an empty match before a byte outside UTF-8", u"x*"_s,
+        u"swE"_s,
+        "\xB3"
+        "f\0LLLL*LLLL\x01"
+        "aa"_ba,
+        true, false);
+    // What every match holds is looked for first: these take the prefilter's edges.
+    row("whole word: only the second is one", u"hrtimer"_s, u"w"_s, "hrtimer_init(); hrtimer;",
+        true);
+    row("whole word: never one", u"hrtimer"_s, u"w"_s, "hrtimer_init(); xhrtimer", false);
+    row("whole word: a capital I with a dot is an i", u"mix"_s, u"w"_s, "a M\xC4\xB0X b", true,
+        false);
+    row("whole word: a letter outside ASCII right after it", u"mix"_s, u"w"_s, "mix\xC3\xA9",
+        false);
+    row("case matched: the bytes alone", u"deprecated"_s, u"s"_s, "__deprecated\n", true);
+    row("case matched: a line end inside", u"ab"_s, u"s"_s, "a\nb", false);
+    row("regular expression: alternation of words, each found", u"mutex_lock|spin_lock|rcu_read"_s,
+        u"E"_s, "x\n  RCU_READ()", true);
+    row("regular expression: alternation across a line end", u"mutex_lock|spin_lock"_s, u"E"_s,
+        "mutex_\nlock spin\n_lock", false);
+    row("regular expression: the Kelvin sign is a k to PCRE2", u"mutex_lock|spin_lock"_s, u"E"_s,
+        "mutex_loc\xE2\x84\xAA", true);
+    row("regular expression: so is the long s an s", u"spin_lock"_s, u"E"_s, "\xC5\xBFpin_lock",
+        true);
+    row("regular expression: a class with a repeat and a literal", u"[a-z]+_[0-9]{4}"_s, u"E"_s,
+        "Foo_1234", true);
+    row("regular expression: a class with a repeat, one digit short", u"[a-z]+_[0-9]{4}"_s, u"E"_s,
+        "foo_123 _1234", false);
+    row("regular expression: letters and digits", u"[A-Z]{3}[0-9]{3}"_s, u"E"_s, "x abc123", true);
+    row("regular expression: letters and digits, too few", u"[A-Z]{3}[0-9]{3}"_s, u"E"_s,
+        "ab123 abc12", false);
+    row("regular expression: a repeated group", u"(?:ab){2}c"_s, u"E"_s, "abc ababc", true);
+    row("regular expression: a repeated group, once", u"(?:ab){2}c"_s, u"E"_s, "abc abac", false);
+    row("regular expression: a bounded repeat", u"x{2,}y"_s, u"sE"_s, "xy xXy xxxy", true);
+    row("regular expression: an escaped mark", uR"(\.txt)"_s, u"E"_s, "atxt", false);
+    row("regular expression: an escaped mark, found", uR"(\.txt)"_s, u"E"_s, "a.TXT", true);
+    row("regular expression: a character by its number", uR"(\x{41}bc)"_s, u"E"_s, "xabc", true);
+    row("regular expression: a class of escapes", uR"([\-_]x)"_s, u"E"_s, "a-x", true);
+    row("regular expression: a negated class", u"[^a]bc"_s, u"E"_s, "abc\nxbc", true);
+    row("regular expression: a look behind", u"(?<=foo)bar"_s, u"E"_s, "foo bar foobar", true,
+        false);
+    row("regular expression: a look behind that sees no other line", uR"((?<=o\s)bar)"_s, u"E"_s,
+        "foo\nbar", false, false);
+    row("regular expression: quoted text", uR"(\Qa.b\E)"_s, u"E"_s, "axb a.b", true, false);
+    row("regular expression: an option inside", u"(?i)ABC"_s, u"sE"_s, "xabc", true, false);
+    row("regular expression: an alternative that is empty", u"abc|"_s, u"E"_s, "x", true);
+    row("regular expression: a POSIX class", u"[[:digit:]]{3}x"_s, u"E"_s, "a123x", true);
 }
 
 void tst_matchoptions::rules()
@@ -221,6 +272,58 @@ void tst_matchoptions::textKeywordFoldsAsTheScanner()
     QVERIFY(compared > 1000);
 }
 
+// The prefilter takes an ASCII character, with case ignored, for its other ASCII case and the
+// two characters outside ASCII that PCRE2 folds to k and s: exactly what PCRE2 itself does, for
+// every character there is, found with the prefilter and without it (a comment in the pattern
+// is syntax it does not read).
+void tst_matchoptions::caselessAsciiAsPcre2()
+{
+    QByteArray text;
+    std::vector<char32_t> lineOf; // by the offset of the line's start
+    std::vector<qsizetype> starts;
+    for (char32_t c = 1; c < 0x110000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == '\n')
+            continue;
+        starts.push_back(text.size());
+        lineOf.push_back(c);
+        text += QString::fromUcs4(&c, 1).toUtf8() + '\n';
+    }
+    const auto matching = [&](const QString &pattern) {
+        const std::shared_ptr<const Pattern> p = patternOf(pattern, matchFlags(u"E"_s));
+        textmatch::KeywordPlaces places(p);
+        std::vector<textmatch::Place> found;
+        places.feed(text.constData(), std::size_t(text.size()), true, found);
+        QString matched;
+        for (const textmatch::Place &place : found) {
+            const auto at = std::lower_bound(starts.begin(), starts.end(), place.start);
+            matched += QString::fromUcs4(&lineOf[std::size_t(at - starts.begin())], 1);
+        }
+        return matched;
+    };
+    const auto check = [&](const QString &klass, QString expected) {
+        std::sort(expected.begin(), expected.end());
+        for (const QString &pattern :
+             QStringList { u"["_s + klass + u"]"_s, u"(?#)["_s + klass + u"]"_s }) {
+            QString matched = matching(pattern);
+            std::sort(matched.begin(), matched.end());
+            QCOMPARE(matched, expected);
+        }
+    };
+    check(uR"(\x{21}-\x{40}\x{5B}-\x{60}\x{7B}-\x{7E})"_s,
+          u"!\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`{|}~"_s);
+    for (char32_t a = 'a'; a <= 'z'; ++a) {
+        for (const char32_t c : { a, char32_t(a - 0x20) }) {
+            QString expected = QString::fromUcs4(&a, 1);
+            expected += expected.toUpper();
+            if (a == 'k')
+                expected += QChar(0x212A);
+            if (a == 's')
+                expected += QChar(0x17F);
+            check(u"\\x{%1}"_s.arg(unsigned(c), 0, 16), expected);
+        }
+    }
+}
+
 void tst_matchoptions::places_data()
 {
     QTest::addColumn<QString>("keyword");
@@ -237,6 +340,12 @@ void tst_matchoptions::places_data()
     QTest::newRow("regular expression across lines")
         << u"a.b"_s << u"E"_s << "a\nb axb"_ba << u"4-7"_s;
     QTest::newRow("case matched outside ASCII") << u"été"_s << u"s"_s << "ÉTÉ été"_ba << u"6-11"_s;
+    QTest::newRow("case matched, none overlapping")
+        << u"aa"_s << u"s"_s << "aaaaa aA aa"_ba << u"0-2 2-4 9-11"_s;
+    QTest::newRow("whole words beside longer words")
+        << u"foo"_s << u"w"_s << "foo_x foo\nxfoo FOO"_ba << u"6-9 15-18"_s;
+    QTest::newRow("alternation, on the lines that hold it")
+        << u"cat|dog"_s << u"E"_s << "a cat\nno\nhot dog cat"_ba << u"2-5 13-16 17-20"_s;
 }
 
 // Where a match lies, the same in any pieces: the marks of the matching lines.
@@ -361,6 +470,19 @@ void tst_matchoptions::backtrackingEnds_data()
         << u"(a+)+$"_s << as + "b\n" + as + "b\n" + as << true;
     QTest::newRow("alternatives that overlap") << u"(a|aa)*c"_s << as + as << false;
     QTest::newRow("a look ahead of nested repeats") << u"x(?=(a*)*b)"_s << "x" + as + as << false;
+    // The search without backtracking takes only valid UTF-8: it was refused, and such a line
+    // was taken for one without a match.
+    const QByteArray thirty(30, 'a');
+    QTest::newRow("a match on a line that runs out of steps")
+        << u"(a+)+b"_s << thirty + "X ab" << true;
+    QTest::newRow("a match after a byte outside UTF-8 on such a line")
+        << u"(a+)+b"_s << thirty + "X \xFF ab" << true;
+    QTest::newRow("no match across a byte outside UTF-8 on such a line") << u"(a+)+b"_s
+                                                                         << thirty
+            + "X a\xFF"
+              "b" << false;
+    QTest::newRow("the line's end is not before a byte outside UTF-8")
+        << u"(a+)+$"_s << thirty + "X a\xFF" << false;
 }
 
 // Patterns that take a backtracking engine exponential time in the line's length end, with the
