@@ -111,10 +111,33 @@ bool regexInLine(pcre2_code *code, const std::string &line)
     return rc >= 0;
 }
 
-// Patterns whose lines PCRE2 answers quickly; the line search's seams are what is tried.
+// Patterns whose lines PCRE2 answers quickly; the line search's seams, and what the prefilter
+// reads off a pattern, are what is tried.
 constexpr std::string_view kPatterns[] = {
-    "a+b", "^x",      "y$", R"(\w+\s\d)", "(a|ab)(c|bcd)", "[^x]z", "x*",
-    "é.",  R"(\bfo)", "^$", "(?<=a)b",    "b(?=c)",        ".",     "[[:upper:]]{2}",
+    "a+b",
+    "^x",
+    "y$",
+    R"(\w+\s\d)",
+    "(a|ab)(c|bcd)",
+    "[^x]z",
+    "x*",
+    "é.",
+    R"(\bfo)",
+    "^$",
+    "(?<=a)b",
+    "b(?=c)",
+    ".",
+    "[[:upper:]]{2}",
+    "ks|sk|lock",
+    "[a-z]+_[0-9]{2}",
+    "[A-Z]{2}[0-9]",
+    "(?:ab){2}c",
+    R"(k\w?s)",
+    "s.t|x{2,}",
+    R"(\x{4B}[\-_]L)",
+    "(?<=L)[^a]L",
+    "a(?:b|c)+d",
+    "(?:|x)ll",
 };
 
 } // namespace
@@ -155,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                              | (options.caseSensitive ? 0 : PCRE2_CASELESS),
                                          &error, &offset, nullptr);
         FUZZ_CHECK(code != nullptr, QString::fromStdString(body));
+        // Compiled to machine code, as the matcher's are: PCRE2's interpreter takes no empty
+        // match right before a byte outside UTF-8, and its compiled code does.
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
         for (const std::string &line : linesOf(text))
             expected = expected || regexInLine(code, line);
         pcre2_code_free(code);
@@ -167,17 +193,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    textmatch::Matcher matcher(std::make_shared<const textmatch::Pattern>(keyword, options));
-    for (std::size_t at = 0; at < text.size(); at += piece)
-        matcher.feed(text.data() + at, std::min(piece, text.size() - at));
-    matcher.finish();
-    FUZZ_CHECK(matcher.found() == expected,
-               shown(QString::fromStdString(keyword)) + QStringLiteral(" in ")
-                   + shown(QString::fromUtf8(text.data(), qsizetype(text.size())))
-                   + QStringLiteral(" pieces %1 flags %2%3%4")
-                         .arg(piece)
-                         .arg(options.caseSensitive)
-                         .arg(options.wholeWords)
-                         .arg(options.regex));
+    const auto pattern = std::make_shared<const textmatch::Pattern>(keyword, options);
+    // In the pieces, and whole: long stretches of lines are where the prefilter looks at many
+    // places at once.
+    for (const std::size_t size : { piece, std::max<std::size_t>(text.size(), 1) }) {
+        textmatch::Matcher matcher(pattern);
+        for (std::size_t at = 0; at < text.size(); at += size)
+            matcher.feed(text.data() + at, std::min(size, text.size() - at));
+        matcher.finish();
+        FUZZ_CHECK(matcher.found() == expected,
+                   shown(QString::fromStdString(keyword)) + QStringLiteral(" in ")
+                       + shown(QString::fromUtf8(text.data(), qsizetype(text.size())))
+                       + QStringLiteral(" pieces %1 flags %2%3%4")
+                             .arg(size)
+                             .arg(options.caseSensitive)
+                             .arg(options.wholeWords)
+                             .arg(options.regex));
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/match/PatternCompiled.h"
 #include "core/match/Requirement.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace textmatch {
@@ -82,6 +83,8 @@ std::size_t backReferenceAt(std::string_view pattern)
 
 // Lines are searched several at a time: ^ and $ match at every line's start and end, the last
 // (empty) line of such a stretch too.
+std::atomic<bool> gPrefilters { true };
+
 constexpr std::uint32_t kCompileFlags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE
     | PCRE2_ALT_CIRCUMFLEX | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C;
 
@@ -138,10 +141,16 @@ Pattern::Pattern(std::string_view keywordUtf8, MatchOptions options)
     mCompiled->code = code;
     mCompiled->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     mCompiled->validOnly = compileWith(body, flags & ~PCRE2_MATCH_INVALID_UTF);
-    mCompiled->prefilter = prefilterOf(mKeyword, options);
+    if (gPrefilters)
+        mCompiled->prefilter = prefilterOf(mKeyword, options);
 }
 
 Pattern::~Pattern() = default;
+
+void allowPrefilters(bool allowed)
+{
+    gPrefilters = allowed;
+}
 
 std::shared_ptr<const Pattern> Pattern::literal(std::string_view keywordUtf8)
 {

@@ -56,4 +56,8 @@ private:
     std::unique_ptr<Compiled> mCompiled;
 };
 
+// Patterns are made with the prefilter that passes over the text where no match can lie. Tests
+// turn it off to compare; a Pattern keeps what was in force when it was made.
+void allowPrefilters(bool allowed);
+
 } // namespace textmatch

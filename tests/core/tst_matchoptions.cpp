@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 using testsupport::matchFlags;
+using textmatch::allowPrefilters;
 using textmatch::Matcher;
 using textmatch::MatchOptions;
 using textmatch::Pattern;
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void caselessAsciiAsPcre2();
     void places_data();
     void places();
+    void prefilterAsWithout_data();
+    void prefilterAsWithout();
     void files_data();
     void files();
     void faults_data();
@@ -358,6 +362,81 @@ void tst_matchoptions::places()
     const std::shared_ptr<const Pattern> pattern = patternOf(keyword, matchFlags(flags));
     for (const qsizetype size : { 1, 2, 3, 4096 })
         QCOMPARE(placesOf(pattern, text, size), places);
+}
+
+void tst_matchoptions::prefilterAsWithout_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("flags");
+
+    QTest::newRow("whole word") << u"hrtimer"_s << u"w"_s;
+    QTest::newRow("whole word, a capital I with a dot") << u"mix"_s << u"w"_s;
+    QTest::newRow("whole word, the Kelvin sign") << u"kiss"_s << u"w"_s;
+    QTest::newRow("whole word outside ASCII") << u"été"_s << u"w"_s;
+    QTest::newRow("case matched") << u"deprecated"_s << u"s"_s;
+    QTest::newRow("case matched outside ASCII") << u"ÉTÉ"_s << u"s"_s;
+    QTest::newRow("case matched, whole word") << u"ab"_s << u"sw"_s;
+    QTest::newRow("alternation") << u"mutex_lock|spin_lock|rcu"_s << u"E"_s;
+    QTest::newRow("a class with a repeat") << u"[a-z]+_[0-9]{2}"_s << u"E"_s;
+    QTest::newRow("no literal") << u"[A-Z]{2}[0-9]{2}"_s << u"E"_s;
+    QTest::newRow("a repeated group") << u"(?:ab){2}c"_s << u"E"_s;
+    QTest::newRow("case matched, any character") << u"s.t"_s << u"sE"_s;
+    QTest::newRow("whole word, a repeat") << u"k_?s"_s << u"wE"_s;
+}
+
+// The prefilter changes where the expression is run, never what it finds: the same places with it
+// and without it, in long texts, with AVX2 and without.
+void tst_matchoptions::prefilterAsWithout()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, flags);
+    static const char *const kTokens[] = {
+        "hrtimer",
+        "HRTIMER_x",
+        "_",
+        " ",
+        "\n",
+        "deprecated",
+        "DEPRECATED",
+        "mix",
+        "M\xC4\xB0X",
+        "kiss",
+        "\xE2\x84\xAAiss",
+        "\xC3\xA9t\xC3\xA9",
+        "\xC3\x89T\xC3\x89",
+        "\xC5\xBF",
+        "mutex_lock",
+        "spin_lock",
+        "RCU",
+        "ab",
+        "c",
+        "ab_12",
+        "AB12",
+        "s t",
+        "k_s",
+        "\xFF",
+        "a",
+        "9",
+        ".",
+    };
+    std::mt19937 random(7);
+    QByteArray text;
+    while (text.size() < 20000)
+        text += kTokens[random() % std::size(kTokens)];
+    text += '\0';
+    const MatchOptions options = matchFlags(flags);
+    allowPrefilters(false);
+    const QString expected = placesOf(patternOf(keyword, options), text, 4096);
+    allowPrefilters(true);
+    QVERIFY(!expected.isEmpty());
+    for (const bool avx2 : { true, false }) {
+        textmatch::allowAvx2(avx2);
+        const std::shared_ptr<const Pattern> pattern = patternOf(keyword, options);
+        QCOMPARE(placesOf(pattern, text, 4096), expected);
+        QCOMPARE(placesOf(pattern, text, 7), expected);
+        QVERIFY(foundInPieces(pattern, text, 0));
+    }
+    textmatch::allowAvx2(true);
 }
 
 void tst_matchoptions::files_data()
