@@ -369,12 +369,16 @@ PartFound FileCheck::searchPart(const QByteArray &path, const host::FileIdentity
     // A match ends in the part when it begins at most this many bytes before it: four bytes
     // for each character of the keyword, the most that one can take.
     const std::int64_t reach = 4 * std::int64_t(keyword.text.size());
+    // A keyword matched by lines is looked for in the lines that begin in the part, to their
+    // ends: from the line end before the part, as far past its end as the last one goes.
+    textmatch::Matcher matcher(keyword.pattern());
+    const bool byLines = matcher.byLines();
+    const std::int64_t limit = byLines ? expected.length : to;
     // Read from the page boundary before: the kernel copies several times slower when the
     // file's offset is out of step with the buffer's. A match that the bytes before the reach
     // hold is one the part before finds too.
-    std::int64_t at = std::max<std::int64_t>(from - reach, 0);
+    std::int64_t at = std::max<std::int64_t>(from - (byLines ? 1 : reach), 0);
     at -= at % kPage;
-    textmatch::Matcher matcher(keyword.pattern());
     textmatch::FeedOptions options
         = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
     if (from > 0)
@@ -382,11 +386,11 @@ PartFound FileCheck::searchPart(const QByteArray &path, const host::FileIdentity
     textmatch::TextFeed feed(matcher, options);
     const std::span<char> block = buffer(mSizes.read);
     bool first = from > 0;
-    while (at < to) {
+    for (bool begun = false; at < limit && (at < to || !matcher.linesDone()); begun = true) {
         if (abandoned())
             return part;
         const host::ReadResult got = file->readAt(
-            at, block.data(), std::min<std::int64_t>(std::int64_t(block.size()), to - at));
+            at, block.data(), std::min<std::int64_t>(std::int64_t(block.size()), limit - at));
         if (got.problem != host::FileProblem::None) {
             part.problem = got.problem;
             return part;
@@ -399,6 +403,8 @@ PartFound FileCheck::searchPart(const QByteArray &path, const host::FileIdentity
         const std::size_t skip
             = first ? textmatch::unitStart(block.data(), std::size_t(got.bytes)) : 0;
         first = false;
+        if (!begun)
+            matcher.onlyLines(from - at - std::int64_t(skip), to - at - std::int64_t(skip));
         feed.feed(block.data() + skip, std::size_t(got.bytes) - skip);
         at += got.bytes;
         // The text of a file with an end-of-file mark is never matched: nothing more to read.

@@ -130,13 +130,52 @@ void LineSearch::reset(std::int64_t at)
     mCarry.clear();
     mCarryAt = at;
     mFound = false;
+    mBegin = at;
+    mEnd = INT64_MAX;
+    mSeeking = false;
+    mDone = false;
+}
+
+void LineSearch::onlyLines(std::int64_t begin, std::int64_t end)
+{
+    mBegin = begin;
+    mEnd = end;
+    mSeeking = begin > mCarryAt;
+    mDone = begin >= end;
 }
 
 void LineSearch::feed(const char *data, std::size_t size, bool final, std::vector<Place> *places)
 {
-    if (!mEngine || (mFound && !places)) {
+    if (!mEngine || (mFound && !places) || mDone) {
         mCarryAt += std::int64_t(size);
         return;
+    }
+    if (mSeeking) {
+        // The first line that begins at mBegin or later: after a line end at mBegin - 1 or later.
+        const std::size_t from
+            = std::size_t(std::clamp<std::int64_t>(mBegin - 1 - mCarryAt, 0, std::int64_t(size)));
+        const auto *newline
+            = static_cast<const char *>(std::memchr(data + from, '\n', size - from));
+        const std::size_t skip = newline ? std::size_t(newline - data) + 1 : size;
+        mCarryAt += std::int64_t(skip);
+        data += skip;
+        size -= skip;
+        if (!newline)
+            return;
+        mSeeking = false;
+        mDone = mCarryAt >= mEnd;
+        if (mDone)
+            return;
+    }
+    // No line that begins at mEnd or later: the bytes up to the end of the line before it.
+    const std::int64_t next = mCarryAt + std::int64_t(mCarry.size());
+    if (next + std::int64_t(size) >= mEnd) {
+        const std::size_t from = std::size_t(std::max<std::int64_t>(mEnd - 1 - next, 0));
+        if (const auto *newline
+            = static_cast<const char *>(std::memchr(data + from, '\n', size - from))) {
+            size = std::size_t(newline - data) + 1;
+            mDone = true;
+        }
     }
     if (size == 0) {
         if (final)

@@ -35,6 +35,10 @@ public:
     void reset(std::int64_t at = 0);
     // The offset of the first byte of the line under way: no match found later starts before it.
     std::int64_t lineStart() const { return mCarryAt; }
+    // Only the lines that begin at offset begin or later, and before end, are searched: the
+    // first byte fed begins a line only when begin is 0. done(): every such line has ended.
+    void onlyLines(std::int64_t begin, std::int64_t end);
+    bool done() const { return mDone; }
 
 private:
     // The text has ended: the line under way is complete.
@@ -54,6 +58,9 @@ private:
     std::string mCarry; // the line cut by the last piece's end
     std::int64_t mCarryAt = 0; // its offset in the text
     bool mFound = false;
+    std::int64_t mBegin = 0, mEnd = INT64_MAX; // where the lines searched begin
+    bool mSeeking = false; // for the first of them
+    bool mDone = false;
 };
 
 } // namespace textmatch

@@ -413,6 +413,22 @@ void Matcher::reset()
         d->lines->reset();
 }
 
+void Matcher::onlyLines(std::int64_t begin, std::int64_t end)
+{
+    if (d->lines)
+        d->lines->onlyLines(begin, end);
+}
+
+bool Matcher::linesDone() const
+{
+    return d->lines && d->lines->done();
+}
+
+bool Matcher::byLines() const
+{
+    return d->lines != nullptr;
+}
+
 const std::string &Matcher::keyword() const
 {
     return d->keyword;

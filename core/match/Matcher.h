@@ -47,6 +47,14 @@ public:
     bool found() const;
     // Forgets the text fed so far; the keyword stays.
     void reset();
+    // For bytes read from the middle of a text, when the keyword is matched by lines: only the
+    // lines that begin at byte begin of what is fed or later, and before byte end, are
+    // searched, and the first byte fed begins a line only when begin is 0. linesDone(): every
+    // such line has ended; what is fed then is not looked at. Without lines, nothing changes.
+    void onlyLines(std::int64_t begin, std::int64_t end);
+    bool linesDone() const;
+    // Whether the keyword is matched by lines.
+    bool byLines() const;
 
     const std::string &keyword() const;
     const std::shared_ptr<const Pattern> &pattern() const;

@@ -170,8 +170,7 @@ public:
     std::unique_ptr<PartsReading> inParts(const QByteArray &, const host::FileIdentity &identity,
                                           const Keyword &keyword, bool binary) override
     {
-        // A keyword matched by lines is looked for by one worker: a line may be of any length.
-        if (identity.length < kInPartsFrom || keyword.pattern()->byLines())
+        if (identity.length < kInPartsFrom)
             return nullptr;
         return std::make_unique<Parts>(mAhead, mClaim.job, mCheck, identity, keyword, binary);
     }

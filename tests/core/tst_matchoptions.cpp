@@ -105,6 +105,8 @@ private Q_SLOTS:
     void prefilterAsWithout();
     void files_data();
     void files();
+    void linesInParts_data();
+    void linesInParts();
     void faults_data();
     void faults();
     void backtrackingEnds_data();
@@ -500,6 +502,63 @@ void tst_matchoptions::files()
         .searchText(path, binaryMethod ? core::ReadMethod::Binary : core::ReadMethod::Ascii, sink);
     QCOMPARE(sink.matches.size(), listed ? 1 : 0);
     QVERIFY(sink.messages.isEmpty());
+}
+
+void tst_matchoptions::linesInParts_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("binaryMethod");
+
+    const QByteArray lines = "alpha\nbeta\n\nthe needle here\nomega"_ba;
+    QTest::newRow("regular expression") << lines << u"ne+dle"_s << u"E"_s << false;
+    QTest::newRow("whole word") << lines << u"needle"_s << u"w"_s << false;
+    QTest::newRow("case matched") << lines << u"needle"_s << u"s"_s << false;
+    QTest::newRow("on the last line, which has no end")
+        << "alpha\nbeta\nneedle"_ba << u"ne+dle"_s << u"E"_s << false;
+    QTest::newRow("on the first line") << "needle\nbeta\n"_ba << u"ne+dle"_s << u"E"_s << false;
+    QTest::newRow("Binary method, NULs as spaces") << "\x1A"
+                                                      "ab\n\0x\0needle\0\n"_ba
+                                                   << uR"(\sneedle\s)"_s << u"E"_s << true;
+    // Longer than a read: the part reads on past its end to the line's.
+    QTest::newRow("a line longer than a read")
+        << "a\n"_ba + QByteArray(20000, 'x') + " needle\nb"_ba << u"ne+dle"_s << u"E"_s << false;
+}
+
+// A keyword matched by lines is looked for in a long file's parts: each line by the part it
+// begins in, wherever the parts are cut.
+void tst_matchoptions::linesInParts()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, keyword);
+    QFETCH(QString, flags);
+    QFETCH(bool, binaryMethod);
+    Files files;
+    const QByteArray path = files.write(contents);
+    const core::Keyword made(keyword, matchFlags(flags));
+    const std::optional<host::FileIdentity> identity = host::localFiles()->identity(path);
+    QVERIFY(identity);
+    core::FileCheck check(host::localFiles());
+    const auto foundIn = [&](std::int64_t from, std::int64_t to) {
+        const core::PartFound part
+            = check.searchPart(path, *identity, from, to, made, binaryMethod, [] { return false; });
+        return part.found && !part.changed && part.problem == host::FileProblem::None;
+    };
+    const qsizetype match = contents.indexOf("needle");
+    const qsizetype lineStart = contents.lastIndexOf('\n', match) + 1;
+    QVERIFY(foundIn(0, contents.size()));
+    const std::int64_t length = contents.size();
+    for (std::int64_t cut = 1; cut < length; cut += cut < 64 || length - cut < 64 ? 1 : 997) {
+        if (foundIn(0, cut) != (lineStart < cut) || foundIn(cut, length) != (lineStart >= cut)) {
+            qWarning("cut at %d", int(cut));
+            QCOMPARE(foundIn(0, cut), lineStart < cut);
+            QCOMPARE(foundIn(cut, length), lineStart >= cut);
+        }
+    }
+    // A part that holds no line's start holds none of its matches.
+    if (lineStart > 2)
+        QVERIFY(!foundIn(lineStart - 1, lineStart));
 }
 
 void tst_matchoptions::faults_data()
