@@ -337,13 +337,18 @@ __attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8
 
 #endif
 
-std::size_t Prefilter::find(const std::uint8_t *data, std::size_t size, std::size_t from) const
+bool Prefilter::mayHoldOthers(const std::uint8_t *data, std::size_t size) const
 {
-    // The other characters are looked for only where a byte of each shows they may be.
-    std::size_t looks = mMain;
-    for (std::size_t k = mMain; k < mStretches.size() && looks < mStretches.size(); ++k)
-        if (std::memchr(data + from, mSigns[k - mMain], size - from))
-            looks = mStretches.size();
+    for (const std::uint8_t sign : mSigns)
+        if (std::memchr(data, sign, size))
+            return true;
+    return false;
+}
+
+std::size_t Prefilter::find(const std::uint8_t *data, std::size_t size, std::size_t from,
+                            bool others) const
+{
+    const std::size_t looks = others ? mStretches.size() : mMain;
     std::size_t s = from;
 #if defined(__SSE2__)
     if (looks <= kMostLooks) {

@@ -67,9 +67,12 @@ public:
     Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t> &others, bool exact,
               bool wordBounded);
 
-    // The first place at or after from where a stretch or another character begins; size when
-    // there is none. data begins a line, and its end ends one.
-    std::size_t find(const std::uint8_t *data, std::size_t size, std::size_t from) const;
+    // Whether the bytes may hold one of the other characters: a byte of each is looked for.
+    bool mayHoldOthers(const std::uint8_t *data, std::size_t size) const;
+    // The first place at or after from where a stretch, or with others another character,
+    // begins; size when there is none. data begins a line, and its end ends one.
+    std::size_t find(const std::uint8_t *data, std::size_t size, std::size_t from,
+                     bool others) const;
     bool exact() const { return mExact; }
     // The bytes of the stretch of an exact prefilter.
     std::size_t width() const { return mStretches.front().size(); }
