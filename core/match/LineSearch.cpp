@@ -65,7 +65,9 @@ struct LineSearch::Engine
     Result runLine(const char *subject, std::size_t size, std::size_t from)
     {
         const Result result = run(subject, size, from);
-        return result == Result::TooLong ? withoutBacktracking(subject, size, from) : result;
+        if (result != Result::TooLong)
+            return result;
+        return validOnly ? withoutBacktracking(subject, size, from) : Result::None;
     }
 
     // That algorithm takes only valid UTF-8, and no match spans a byte outside it: each stretch
