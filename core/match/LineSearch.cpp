@@ -153,6 +153,8 @@ void LineSearch::feed(const char *data, std::size_t size, bool final, std::vecto
         return;
     }
     if (mSeeking) {
+        if (size == 0)
+            return;
         // The first line that begins at mBegin or later: after a line end at mBegin - 1 or later.
         const std::size_t from
             = std::size_t(std::clamp<std::int64_t>(mBegin - 1 - mCarryAt, 0, std::int64_t(size)));
@@ -171,7 +173,7 @@ void LineSearch::feed(const char *data, std::size_t size, bool final, std::vecto
     }
     // No line that begins at mEnd or later: the bytes up to the end of the line before it.
     const std::int64_t next = mCarryAt + std::int64_t(mCarry.size());
-    if (next + std::int64_t(size) >= mEnd) {
+    if (size > 0 && next + std::int64_t(size) >= mEnd) {
         const std::size_t from = std::size_t(std::max<std::int64_t>(mEnd - 1 - next, 0));
         if (const auto *newline
             = static_cast<const char *>(std::memchr(data + from, '\n', size - from))) {
