@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "core/readers/Pdf.h"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <climits>
+#include <mutex>
+
+namespace readers {
+
+namespace {
+
+void ignoreComplaint(const std::string &, void *) { }
+
+// poppler keeps the function in a plain global that every document's errors read: it is set
+// once, and std::call_once makes the setting seen by every thread that opens a document after.
+void quietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { poppler::set_debug_error_function(ignoreComplaint, nullptr); });
+}
+
+} // namespace
+
+PdfDocument::PdfDocument()
+{
+    quietPoppler();
+}
+
+PdfDocument::~PdfDocument() = default;
+
+PdfDocument::Opened PdfDocument::openFile(const QByteArray &path)
+{
+    mDoc.reset(poppler::document::load_from_file(path.toStdString()));
+    return opened();
+}
+
+PdfDocument::Opened PdfDocument::openData(const char *data, std::size_t size)
+{
+    if (size > std::size_t(INT_MAX))
+        return Opened::Damaged;
+    mDoc.reset(poppler::document::load_from_raw_data(data, int(size)));
+    return opened();
+}
+
+PdfDocument::Opened PdfDocument::opened()
+{
+    mPages = 0;
+    if (!mDoc)
+        return Opened::Damaged;
+    if (mDoc->is_locked()) {
+        mDoc.reset();
+        return Opened::Encrypted;
+    }
+    mPages = std::max(mDoc->pages(), 0);
+    return Opened::Ok;
+}
+
+std::string_view PdfDocument::pageText(int index)
+{
+    mText.clear();
+    if (!mDoc || index < 0 || index >= mPages)
+        return {};
+    const std::unique_ptr<poppler::page> page(mDoc->create_page(index));
+    if (!page)
+        return {};
+    mText = page->text(poppler::rectf()).to_utf8();
+    return { mText.data(), mText.size() };
+}
+
+} // namespace readers
