@@ -419,11 +419,20 @@ public:
             mSource->rewind();
         }
         mArchive = newArchive();
-        if (archive_read_open1(mArchive) != ARCHIVE_OK) {
-            containerFailed(s);
-            return false;
+        if (archive_read_open1(mArchive) == ARCHIVE_OK)
+            return true;
+        // A zip without its central directory, cut short say, is read from its start.
+        if (mKind == Kind::Zip && !mStreamed && mSource->seekable() && !s.diskFailed) {
+            archive_read_free(mArchive);
+            mSource->rewind();
+            mStreamed = true;
+            mMode = Mode::Archive;
+            mArchive = newArchive();
+            if (archive_read_open1(mArchive) == ARCHIVE_OK)
+                return true;
         }
-        return true;
+        containerFailed(s);
+        return false;
     }
 
     Step advance(Reader::State &s, Piece &piece) override
@@ -486,6 +495,7 @@ private:
     struct archive *mArchive = nullptr;
     Mode mMode = Mode::Archive;
     DocumentXml::Items mItems = DocumentXml::Items::None;
+    bool mStreamed = false; // a zip read from its start, not by its central directory
     bool mCountsDelivered = false; // zip and 7z unpack their members themselves
     std::int64_t mDelivered = 0;
     std::int64_t mPrefixBytes = 0;
@@ -555,7 +565,7 @@ struct archive *ArchiveLevel::newArchive()
         archive_read_support_format_raw(a);
         break;
     case Kind::Zip:
-        if (mSource->seekable())
+        if (mSource->seekable() && !mStreamed)
             archive_read_support_format_zip_seekable(a);
         else
             archive_read_support_format_zip_streamable(a);
@@ -576,7 +586,7 @@ struct archive *ArchiveLevel::newArchive()
         break;
     }
     archive_read_set_read_callback(a, readCallback);
-    if (mSource->seekable()) {
+    if (mSource->seekable() && !mStreamed) {
         archive_read_set_seek_callback(a, seekCallback);
         archive_read_set_skip_callback(a, skipCallback);
     }
