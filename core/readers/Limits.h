@@ -6,9 +6,10 @@
 namespace readers {
 
 // How far a reader goes into one file. What it holds in memory at once stays below about
-//   held + depth × (window + 1 MiB) + sharedStrings + 3 × xmlToken
-// (with the values below, 352 MiB in the worst case, a few MiB for an ordinary file), besides
-// what poppler keeps of one PDF page.
+//   held + window + depth × 1 MiB + sharedStrings + 3 × xmlToken
+// (with the values below, 180 MiB in the worst case, a few MiB for an ordinary file), besides
+// what poppler keeps of one PDF page and the dictionary a 7z archive declares, which libarchive
+// takes as it stands.
 struct Limits
 {
     static constexpr std::int64_t kMiB = std::int64_t(1) << 20;
@@ -25,7 +26,8 @@ struct Limits
     // A zip, 7z or PDF inside another container is read into memory whole, since its reader
     // seeks; all such members open at once together.
     std::int64_t held = 32 * kMiB;
-    // The dictionary or window a decompressor may declare (xz -9 takes 64 MiB).
+    // The dictionaries or windows the decompressors open at once may declare, in all (xz -9
+    // takes 64 MiB), as the first header of each stream declares them.
     std::int64_t window = 64 * kMiB;
     // Elements within elements in a document's XML.
     int xmlDepth = 256;

@@ -68,6 +68,7 @@ struct Reader::State
     }
     std::int64_t unpacked() const;
     std::int64_t held() const;
+    std::int64_t windows() const;
     bool withinLimits();
     void closeAll();
 };
@@ -95,6 +96,8 @@ public:
     virtual std::int64_t unpacked() const = 0;
     // Bytes held in memory whole.
     virtual std::int64_t held() const { return 0; }
+    // The memory its decompressor declared it would take.
+    virtual std::int64_t window() const { return 0; }
 };
 
 std::int64_t Reader::State::unpacked() const
@@ -110,6 +113,14 @@ std::int64_t Reader::State::held() const
     std::int64_t total = 0;
     for (const auto &level : stack)
         total += level->held();
+    return total;
+}
+
+std::int64_t Reader::State::windows() const
+{
+    std::int64_t total = 0;
+    for (const auto &level : stack)
+        total += level->window();
     return total;
 }
 
@@ -398,12 +409,13 @@ public:
 
     // From source, or, when it is null, from held, a member held whole.
     ArchiveLevel(Kind kind, std::unique_ptr<Source> source, std::string held,
-                 std::vector<QByteArray> prefix, int depth)
+                 std::vector<QByteArray> prefix, int depth, std::int64_t window = 0)
         : mKind(kind)
         , mHeld(std::move(held))
         , mSource(source ? std::move(source) : std::make_unique<MemorySource>(mHeld))
         , mPrefix(std::move(prefix))
         , mDepth(depth)
+        , mWindow(window)
     { }
 
     ~ArchiveLevel() override
@@ -459,6 +471,7 @@ public:
         return n;
     }
     std::int64_t held() const override { return std::int64_t(mHeld.size() + mPrefixBytes); }
+    std::int64_t window() const override { return mWindow; }
 
     // The member's next bytes, for a container inside it; false on a failure.
     bool takeBlock(std::string_view &block);
@@ -474,7 +487,7 @@ private:
     Step givePlain(Reader::State &s, Piece &piece);
     Step giveXml(Reader::State &s, Piece &piece);
     bool startPart(Reader::State &s, const QByteArray &name);
-    Step lookInside(Reader::State &s, Kind kind, const Place &place);
+    Step lookInside(Reader::State &s, Kind kind, const Place &place, std::int64_t window);
     bool dataBlock(std::string_view &block);
     bool readHead();
     void memberFailed(Reader::State &s, const Place &place);
@@ -492,6 +505,7 @@ private:
     std::unique_ptr<Source> mSource;
     std::vector<QByteArray> mPrefix; // the path to this container
     int mDepth;
+    std::int64_t mWindow;
     struct archive *mArchive = nullptr;
     Mode mMode = Mode::Archive;
     DocumentXml::Items mItems = DocumentXml::Items::None;
@@ -838,19 +852,21 @@ Level::Step ArchiveLevel::nextMember(Reader::State &s)
         s.trouble(Trouble::Kind::TooDeep, mMember);
         return Step::Again;
     }
-    if (declaredWindow(head) > s.limits.window) {
+    const std::int64_t window = declaredWindow(head);
+    if (window + s.windows() > s.limits.window) {
         s.trouble(Trouble::Kind::Window, mMember);
         return Step::Again;
     }
-    return lookInside(s, kind, mMember);
+    return lookInside(s, kind, mMember, window);
 }
 
-Level::Step ArchiveLevel::lookInside(Reader::State &s, Kind kind, const Place &place)
+Level::Step ArchiveLevel::lookInside(Reader::State &s, Kind kind, const Place &place,
+                                     std::int64_t window)
 {
     if (kind == Kind::Compressed || kind == Kind::Tar || kind == Kind::Cpio) {
         auto inner = std::make_unique<ArchiveLevel>(
             kind, std::make_unique<MemberSource>(*this, std::string()), std::string(),
-            place.members, mDepth + 1);
+            place.members, mDepth + 1, window);
         if (inner->open(s))
             s.stack.push_back(std::move(inner));
         mDoing = Doing::Inside;
@@ -1060,7 +1076,8 @@ bool Reader::open(host::ReadableFile &file, const QByteArray &path)
         s.file = nullptr;
         return false;
     }
-    if (declaredWindow(first) > s.limits.window) {
+    const std::int64_t window = declaredWindow(first);
+    if (window > s.limits.window) {
         s.trouble(Trouble::Kind::Window, {});
         return true;
     }
@@ -1070,8 +1087,8 @@ bool Reader::open(host::ReadableFile &file, const QByteArray &path)
             s.stack.push_back(std::move(pdf));
         return true;
     }
-    auto archive = std::make_unique<ArchiveLevel>(kind, std::make_unique<FileSource>(s),
-                                                  std::string(), std::vector<QByteArray>(), 1);
+    auto archive = std::make_unique<ArchiveLevel>(
+        kind, std::make_unique<FileSource>(s), std::string(), std::vector<QByteArray>(), 1, window);
     if (archive->open(s))
         s.stack.push_back(std::move(archive));
     return true;
