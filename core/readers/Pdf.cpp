@@ -22,13 +22,21 @@ void preparePoppler()
     std::call_once(once, [] {
         poppler::set_debug_error_function(ignoreComplaint, nullptr);
         // poppler makes its global parameters with the first document and drops them with the
-        // last; an empty document kept for the program's life spares making them for each PDF.
-        static const char kEmpty[] = "%PDF-1.0\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                     "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
-                                     "trailer<</Root 1 0 R>>\n%%EOF\n";
+        // last: a document of one empty page kept for the program's life spares making them for
+        // each PDF. Its page is read once here, alone, because the first page poppler reads
+        // also makes the colour profiles that all pages share, and it makes them unlocked.
+        static const char kEmpty[]
+            = "%PDF-1.0\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\n"
+              "trailer<</Root 1 0 R>>\n%%EOF\n";
         static const poppler::document *const keeper
             = poppler::document::load_from_raw_data(kEmpty, int(sizeof kEmpty - 1));
-        (void)keeper;
+        if (keeper) {
+            const std::unique_ptr<poppler::page> page(keeper->create_page(0));
+            if (page)
+                (void)page->text(poppler::rectf(), poppler::page::raw_order_layout);
+        }
     });
 }
 
