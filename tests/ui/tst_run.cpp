@@ -475,8 +475,9 @@ void tst_run::vanishedFileAddsNoBytes()
 void tst_run::stopBetweenFiles()
 {
     Session s;
-    for (const QString &name : { u"a.txt"_s, u"b.txt"_s, u"c.txt"_s })
-        s.add(name, textWithKeyword());
+    s.add(u"a.txt"_s, textWithKeyword());
+    s.win->AddFile(s.dir(), u"gone.txt"_s); // the workers have found nothing there by then
+    s.add(u"c.txt"_s, textWithKeyword());
     s.atPump = [&](int pump) {
         if (pump != 2)
             return;
@@ -486,7 +487,8 @@ void tst_run::stopBetweenFiles()
     };
     s.search();
 
-    // The next file's check returns unread, and is not counted.
+    // The next file's check returns unread, not even told missing, and is not counted.
+    QCOMPARE(s.host.boxes.size(), 0);
     QCOMPARE(s.results(), s.paths({ u"a.txt"_s }));
     QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"1 of 3"_s, 1));
     QCOMPARE(s.win->lTotal->text(), u"Total: 100%"_s);
