@@ -642,21 +642,23 @@ void ArchiveLevel::classify(Reader::State &s)
             const std::string_view name(
                 archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
             mMemberEnded = false;
-            if (name == "mimetype" && seen == 0)
+            if (name == "mimetype" && seen == 0) {
                 readWhole(mimetype, 256);
-            else if (name == "[Content_Types].xml")
+            } else if (name == "[Content_Types].xml") {
                 package = true;
-            else if (name == "word/document.xml")
+            } else if (name == "word/document.xml") {
                 word = true;
-            else if (name == "xl/workbook.xml")
-                workbook = readWhole(workbookXml, kSmallPart) || true;
-            else if (name == "xl/_rels/workbook.xml.rels")
+            } else if (name == "xl/workbook.xml") {
+                workbook = true;
+                readWhole(workbookXml, kSmallPart);
+            } else if (name == "xl/_rels/workbook.xml.rels") {
                 readWhole(workbookRels, kSmallPart);
-            else if (name == "ppt/presentation.xml")
-                presentation = readWhole(presentationXml, kSmallPart) || true;
-            else if (name == "ppt/_rels/presentation.xml.rels")
+            } else if (name == "ppt/presentation.xml") {
+                presentation = true;
+                readWhole(presentationXml, kSmallPart);
+            } else if (name == "ppt/_rels/presentation.xml.rels") {
                 readWhole(presentationRels, kSmallPart);
-            else if (name == "xl/sharedStrings.xml") {
+            } else if (name == "xl/sharedStrings.xml") {
                 DocumentXml strings(XmlFlavour::SharedStrings, s.limits);
                 std::string none;
                 std::string_view block;
@@ -671,8 +673,11 @@ void ArchiveLevel::classify(Reader::State &s)
                     else
                         strings.addData(block);
                 }
-                if (strings.stringsCut)
-                    s.trouble(Trouble::Kind::XmlTooDeep, memberPlace({}));
+                if (strings.stringsCut) {
+                    Place place;
+                    place.members = mPrefix;
+                    s.trouble(Trouble::Kind::XmlTooDeep, place);
+                }
                 mShared = std::move(strings.strings);
             }
             if (mDataFailed)
