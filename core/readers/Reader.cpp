@@ -58,13 +58,12 @@ struct Reader::State
         place = std::move(where);
         begun = false;
     }
-    bool give(Piece &piece, std::string_view bytes)
+    void give(Piece &piece, std::string_view bytes)
     {
         piece.place = &place;
         piece.text = bytes;
         piece.begins = !begun;
         begun = true;
-        return true;
     }
     std::int64_t unpacked() const;
     std::int64_t held() const;
@@ -1019,7 +1018,10 @@ Level::Step ArchiveLevel::giveXml(Reader::State &s, Piece &piece)
                 mDoing = Doing::Nothing;
                 if (mFatal)
                     return Step::End;
-                return s.text.empty() ? Step::Again : (s.give(piece, s.text), Step::Gave);
+                if (s.text.empty())
+                    return Step::Again;
+                s.give(piece, s.text);
+                return Step::Gave;
             }
             if (block.empty())
                 mXml->endOfData();
