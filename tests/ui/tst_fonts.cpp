@@ -3,6 +3,7 @@
 // font configuration that sees only DejaVu, and with one that sees only faces with the metrics of
 // the laid-out ones (Croscore's Tinos and Arimo); TRAWLIX_FACES names the faces the run must draw
 // in, and TRAWLIX_LAID_OUT=1 says that they have the laid-out metrics, so that nothing is fitted.
+#include "tests/support/Shots.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/about/frmAbout.h"
 #include "ui/controls/Fonts.h"
@@ -168,6 +169,7 @@ void tst_fonts::mainWindowAtRest()
     QVERIFY(QTest::qWaitForWindowExposed(fixture.win.get()));
     checkCaptions(fixture.win.get());
     checkPanel(fixture.win->pStatus, {});
+    checkPanelInsideItsFrame(fixture.win.get(), fixture.win->pStatus);
 }
 
 void tst_fonts::mainWindowAfterARun()
@@ -190,6 +192,7 @@ void tst_fonts::mainWindowAfterARun()
     QCOMPARE(w->lResults->count(), 1);
     checkCaptions(w);
     checkPanel(w->pStatus, {});
+    checkPanelInsideItsFrame(w, w->pStatus);
     // The file progress at its widest beside the total at its widest, as a Binary read ends.
     setAutoSizeCaption(w->lCur, u"(100%)"_s);
     checkCaptions(w);

@@ -2,6 +2,7 @@
 // Lines and frames at the scale factor in force (QT_SCALE_FACTOR; CTest runs this once for each
 // scale from 1 to 3 in quarters, offscreen and on a display of its own). Each window is taken
 // whole, as the screen shows it, and each framed control must show its frame on all four sides.
+#include "tests/support/Shots.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/controls/Frames.h"
@@ -10,12 +11,15 @@
 #include "ui/main/frmMain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -86,15 +90,7 @@ void checkFrames(QWidget *window, const QList<QFrame *> &controls)
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    // On a display, what the screen shows; elsewhere the window drawn as it would be.
-    QPixmap pixmap;
-    if (QGuiApplication::platformName() == u"xcb") {
-        window->repaint();
-        QCoreApplication::processEvents();
-        pixmap = window->screen()->grabWindow(window->winId());
-    } else {
-        pixmap = window->grab();
-    }
+    const QPixmap pixmap = shotOf(window);
     const QImage shot = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = pixmap.devicePixelRatio();
     QCOMPARE(ratio,
@@ -127,6 +123,8 @@ class tst_scales : public QObject
 private Q_SLOTS:
     void initTestCase();
     void mainWindowListsHaveTheirFrames();
+    void statusLinesInsideTheirFrame_data();
+    void statusLinesInsideTheirFrame();
 };
 
 void tst_scales::initTestCase()
@@ -140,6 +138,36 @@ void tst_scales::mainWindowListsHaveTheirFrames()
     WindowFixture fixture;
     frmMain *w = fixture.win.get();
     checkFrames(w, { w->lFiles, w->fList, w->pList, w->lResults });
+}
+
+void tst_scales::statusLinesInsideTheirFrame_data()
+{
+    QTest::addColumn<bool>("searched");
+    QTest::newRow("the list's status") << false;
+    QTest::newRow("a search's end") << true;
+}
+
+void tst_scales::statusLinesInsideTheirFrame()
+{
+    QFETCH(bool, searched);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile text(dir.filePath(u"text"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("the keyword");
+    text.close();
+
+    WindowFixture fixture;
+    frmMain *w = fixture.win.get();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->AddFile(dir.path(), u"text"_s);
+    if (searched) {
+        w->txtKeyword->setText(u"keyword"_s);
+        w->btnSearch->click();
+        QCOMPARE(w->pStatus->lines().value(0), u"Search completed!!"_s);
+    }
+    checkPanelInsideItsFrame(w, w->pStatus);
 }
 
 QTEST_MAIN(tst_scales)
