@@ -12,6 +12,7 @@
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 #include "ui/options/frmEditor.h"
+#include "ui/options/frmFilter.h"
 #include "ui/options/frmMethod.h"
 
 #include <QAbstractButton>
@@ -225,6 +226,19 @@ void tst_fonts::optionDialogs()
     method.show();
     QVERIFY(QTest::qWaitForWindowExposed(&method));
     checkCaptions(&method);
+    core::FilterRules rules;
+    frmFilter filter(fixture.win.get(), rules);
+    filter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&filter));
+    checkCaptions(&filter);
+    // The grey text of an empty box is read whole.
+    for (const QLineEdit *box : filter.findChildren<QLineEdit *>()) {
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        const QRect text = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->placeholderText()) <= text.width() - 4,
+                 qPrintable(box->objectName() + u" cuts \""_s + box->placeholderText() + u'"'));
+    }
 }
 
 QTEST_MAIN(tst_fonts)
