@@ -30,19 +30,30 @@ struct HeldMessage
     QString text;
 };
 std::vector<HeldMessage> gHeld;
+QString gPlatformAsked; // by -platform, else by QT_QPA_PLATFORM; empty: the toolkit's choice
 
+// The platform asked for and the displays named, as the one line says them.
 QString displayNamed()
 {
     QStringList named;
+    if (!gPlatformAsked.isEmpty())
+        named.append(u"platform \""_s % gPlatformAsked % u'"');
     for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY" }) {
         if (!qEnvironmentVariableIsEmpty(name))
             named.append(QString::fromLatin1(name) % u'=' % qEnvironmentVariable(name));
     }
-    if (named.isEmpty())
+    if (!qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
         named.append(u"DISPLAY is not set"_s);
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        named.prepend(u"QT_QPA_PLATFORM="_s % qEnvironmentVariable("QT_QPA_PLATFORM"));
     return named.join(u", "_s);
+}
+
+QString platformAsked(const QList<QByteArray> &toolkit)
+{
+    for (qsizetype i = 0; i + 1 < toolkit.size(); ++i) {
+        if (toolkit[i] == "-platform" || toolkit[i] == "--platform")
+            return QString::fromLocal8Bit(toolkit[i + 1]);
+    }
+    return qEnvironmentVariable("QT_QPA_PLATFORM");
 }
 
 void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -83,6 +94,7 @@ int main(int argc, char *argv[])
         toolkit.push_back(argument.data());
     toolkit.push_back(nullptr);
     int toolkitCount = int(toolkit.size()) - 1;
+    gPlatformAsked = platformAsked(commandLine.toolkit);
     qInstallMessageHandler(holdWhileConnecting);
     QApplication app(toolkitCount, toolkit.data());
     passOnHeld();

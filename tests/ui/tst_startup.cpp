@@ -22,10 +22,10 @@ void tst_startup::noDisplaySaysSoInOneLine_data()
 
     QTest::newRow("X11, no display named")
         << u"xcb"_s << QString()
-        << u"Trawlix: no display could be opened (QT_QPA_PLATFORM=xcb, DISPLAY is not set)"_s;
+        << u"Trawlix: no display could be opened (platform \"xcb\", DISPLAY is not set)"_s;
     QTest::newRow("X11, a display nobody serves")
         << u"xcb"_s << u":4711"_s
-        << u"Trawlix: no display could be opened (QT_QPA_PLATFORM=xcb, DISPLAY=:4711)"_s;
+        << u"Trawlix: no display could be opened (platform \"xcb\", DISPLAY=:4711)"_s;
     QTest::newRow("the toolkit's choice, no display named")
         << QString() << QString() << u"Trawlix: no display could be opened (DISPLAY is not set)"_s;
 }
