@@ -2,13 +2,18 @@
 #pragma once
 
 #include "ui/main/StatusPanel.h"
+#include "ui/main/frmMain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -25,6 +30,26 @@ inline QPixmap shotOf(QWidget *window)
         return window->screen()->grabWindow(window->winId());
     }
     return window->grab();
+}
+
+// The main window shown with one file listed that holds "keyword", made in dir, and searched for
+// it when search is true.
+inline void showOneFileListed(frmMain *w, const QTemporaryDir &dir, bool search)
+{
+    using namespace Qt::StringLiterals;
+    QVERIFY(dir.isValid());
+    QFile text(dir.filePath(u"text"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("the keyword");
+    text.close();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->AddFile(dir.path(), u"text"_s);
+    if (search) {
+        w->txtKeyword->setText(u"keyword"_s);
+        w->btnSearch->click();
+        QCOMPARE(w->pStatus->lines().value(0), u"Search completed!!"_s);
+    }
 }
 
 // Every line of a status panel stands inside the frame it is in, below the frame's top line and

@@ -176,19 +176,9 @@ void tst_fonts::mainWindowAtRest()
 void tst_fonts::mainWindowAfterARun()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile text(dir.filePath(u"text"_s));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("the keyword");
-    text.close();
-
     WindowFixture fixture;
     frmMain *w = fixture.win.get();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->AddFile(dir.path(), u"text"_s);
-    w->txtKeyword->setText(u"keyword"_s);
-    w->btnSearch->click();
+    showOneFileListed(w, dir, true);
     QCOMPARE(w->lTotal->text(), u"Total: 100%"_s);
     QCOMPARE(w->lResults->count(), 1);
     checkCaptions(w);

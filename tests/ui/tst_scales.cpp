@@ -12,13 +12,11 @@
 #include "ui/main/frmMain.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,23 +230,9 @@ void tst_scales::statusLinesInsideTheirFrame()
 {
     QFETCH(bool, searched);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile text(dir.filePath(u"text"_s));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("the keyword");
-    text.close();
-
     WindowFixture fixture;
-    frmMain *w = fixture.win.get();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->AddFile(dir.path(), u"text"_s);
-    if (searched) {
-        w->txtKeyword->setText(u"keyword"_s);
-        w->btnSearch->click();
-        QCOMPARE(w->pStatus->lines().value(0), u"Search completed!!"_s);
-    }
-    checkPanelInsideItsFrame(w, w->pStatus);
+    showOneFileListed(fixture.win.get(), dir, searched);
+    checkPanelInsideItsFrame(fixture.win.get(), fixture.win->pStatus);
 }
 
 QTEST_MAIN(tst_scales)
