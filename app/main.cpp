@@ -106,6 +106,7 @@ int main(int argc, char *argv[])
     host::install(&desktop);
 
     frmMain window;
+    window.MatchForThisStart(commandLine.request.match);
     window.show();
     // Once the window is up, so that the adding shows and its messages have an owner.
     const StartRequest &request = commandLine.request;

@@ -174,7 +174,8 @@ void tst_checks::asciiMatch_data()
         << utf16(u"КОТ main"_s, true) << u"кот"_s << true;
     QTest::newRow("UTF-16 mark before plain text")
         << QByteArray("\xFF\xFExx main xx\x1A") << u"main"_s << true;
-    QTest::newRow("empty keyword") << QByteArray("x") << QString() << true;
+    // While the keyword box is empty nothing matches.
+    QTest::newRow("empty keyword") << QByteArray("x") << QString() << false;
 }
 
 void tst_checks::asciiMatch()
@@ -479,7 +480,7 @@ void tst_checks::keywordChangedDuringRead_data()
     QTest::newRow("changed to a word not in the file") << 1 << u"delta"_s << false;
     QTest::newRow("changed after the rest") << 3 << u"alpha"_s << true;
     QTest::newRow("changed after the rest to a word not in the file") << 3 << u"zeta"_s << false;
-    QTest::newRow("emptied") << 2 << QString() << true;
+    QTest::newRow("emptied") << 2 << QString() << false;
     QTest::newRow("unchanged") << 0 << QString() << true;
 }
 
@@ -517,13 +518,12 @@ void tst_checks::emptiedKeywordReadsWithoutOverlap()
         };
         const QString path = f.write(u"file.bin"_s, binary(24575));
         f.win->SearchAscii(path);
+        QCOMPARE(f.results(), QStringList());
         if (empty) {
             QCOMPARE(f.captions(), (QStringList { u"(33%)"_s, u"(67%)"_s, u"(100%)"_s }));
-            QCOMPARE(f.results(), QStringList { path });
         } else {
             QCOMPARE(f.captions(),
                      (QStringList { u"(33%)"_s, u"(67%)"_s, u"(100%)"_s, u"(100%)"_s }));
-            QCOMPARE(f.results(), QStringList());
         }
     }
 }

@@ -586,15 +586,16 @@ void tst_run::filesRemovedDuringRun_data()
         << u"clear"_s << false << QStringList { u"a.txt"_s } << u"1 of 0"_s;
     QTest::newRow("last two removed after the first file")
         << u"remove 3 2"_s << false << QStringList { u"a.txt"_s, u"b.bin"_s } << u"2 of 2"_s;
-    // Slots are taken by number: the files move down, and the run goes on from its index.
+    // Every file still listed that the run has not passed is checked, each once; the count is
+    // of the files checked.
     QTest::newRow("a finished file removed")
-        << u"remove 0"_s << false << QStringList { u"a.txt"_s, u"c.txt"_s, u"d.txt"_s }
-        << u"3 of 3"_s;
+        << u"remove 0"_s << false << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s }
+        << u"4 of 3"_s;
     QTest::newRow("list cleared while a file is read in pieces")
         << u"clear"_s << true << QStringList { u"a.txt"_s, u"b.bin"_s } << u"2 of 0"_s;
     QTest::newRow("file under way removed while read in pieces")
-        << u"remove 1"_s << true << QStringList { u"a.txt"_s, u"b.bin"_s, u"d.txt"_s }
-        << u"3 of 3"_s;
+        << u"remove 1"_s << true << QStringList { u"a.txt"_s, u"b.bin"_s, u"c.txt"_s, u"d.txt"_s }
+        << u"4 of 3"_s;
 }
 
 void tst_run::filesRemovedDuringRun()
@@ -702,9 +703,9 @@ void tst_run::keywordEmptiedDuringRun()
     s.search();
 
     QVERIFY(enabled); // still the Stop button
-    // The run goes on; an empty keyword is found in every text that was read.
-    QCOMPARE(s.results(), s.paths({ u"a.txt"_s, u"b.txt"_s, u"c.txt"_s }));
-    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"3 of 3"_s, 3));
+    // The run goes on; while the keyword box is empty nothing matches.
+    QCOMPARE(s.results(), s.paths({ u"a.txt"_s }));
+    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"3 of 3"_s, 1));
     QCOMPARE(s.win->btnSearch->text(), u"&Search"_s);
     QVERIFY(!s.win->btnSearch->isEnabled());
 }
