@@ -14,6 +14,7 @@
 #include "ui/main/frmMain.h"
 #include "ui/options/frmEditor.h"
 #include "ui/options/frmFilter.h"
+#include "ui/options/frmMatch.h"
 #include "ui/options/frmMethod.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ void tst_screenshots::cleanupTestCase()
 void tst_screenshots::pictureIsTheWindow_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *name : { "main", "about", "editor", "method", "filter" })
+    for (const char *name : { "main", "about", "editor", "match", "method", "filter" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -169,6 +170,8 @@ void tst_screenshots::pictureIsTheWindow()
             dialog = std::make_unique<frmAbout>(w);
         else if (window == u"editor")
             dialog = std::make_unique<frmEditor>(w);
+        else if (window == u"match")
+            dialog = std::make_unique<frmMatch>(w);
         else if (window == u"method")
             dialog = std::make_unique<frmMethod>(w);
         else
