@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <string_view>
@@ -49,6 +50,53 @@ QStringList shownRows(const MatchingLines &found)
         rows.append(shown(row, found.binary));
     return rows;
 }
+
+// The machine's files, read slowly: each read takes a few milliseconds, and is counted.
+class SlowFiles final : public host::FileAccess
+{
+public:
+    explicit SlowFiles(std::atomic<int> &reads)
+        : mReads(reads)
+    { }
+    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
+                                             host::FileProblem &problem) override
+    {
+        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+        return file ? std::make_unique<SlowFile>(std::move(file), mReads) : nullptr;
+    }
+    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
+    std::optional<host::FileIdentity> identity(const QByteArray &path) override
+    {
+        return mFiles->identity(path);
+    }
+    void forgetFolders() override { mFiles->forgetFolders(); }
+
+private:
+    class SlowFile final : public host::ReadableFile
+    {
+    public:
+        SlowFile(std::unique_ptr<host::ReadableFile> file, std::atomic<int> &reads)
+            : mFile(std::move(file))
+            , mReads(reads)
+        { }
+        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
+        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
+        std::int64_t length() const override { return mFile->length(); }
+        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
+        {
+            ++mReads;
+            QThread::msleep(2);
+            return mFile->readAt(offset, buffer, size);
+        }
+
+    private:
+        std::unique_ptr<host::ReadableFile> mFile;
+        std::atomic<int> &mReads;
+    };
+
+    std::atomic<int> &mReads;
+    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
+};
 
 class Files
 {
@@ -566,17 +614,28 @@ void tst_matchinglines::jobStopsWhenDestroyed()
     for (int i = 0; i < 200000; ++i)
         text += "main main main main main main main main main main\n";
     const QByteArray path = files.write(text);
+    std::atomic<int> reads { 0 };
+    const auto slowFiles = [&reads] { return std::make_unique<SlowFiles>(reads); };
     std::optional<MatchingLines> all;
     {
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
+        core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
         all = waitFor(job);
     }
     QVERIFY(all && all->whole);
-    for (int i = 0; i < 20; ++i) {
-        // Destroyed at once or a little later: it stops, and what it found is not taken.
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
-        if (i % 2)
-            QThread::usleep(500);
+    const int whole = reads.exchange(0);
+    QVERIFY(whole >= 8);
+    for (int i = 0; i < 4; ++i) {
+        // Destroyed at once or a little later: it stops, reads no further, and what it found is
+        // not taken.
+        {
+            core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
+            if (i % 2)
+                QThread::msleep(5);
+        }
+        const int before = reads.exchange(0);
+        QVERIFY2(before < whole / 2, qPrintable(u"%1 of %2 reads"_s.arg(before).arg(whole)));
+        QThread::msleep(10);
+        QCOMPARE(reads.load(), 0);
     }
 }
 
