@@ -221,6 +221,8 @@ private:
     core::Go tell(const core::Step &step, const QByteArray &path) override;
     void problem(const QByteArray &path, host::FileProblem problem);
     void busy(bool busy);
+    // What kept part of a document or archive from being searched.
+    void troubles(const QString &message);
     core::Go askBinary(const QByteArray &path);
     void binaryStarting();
     core::Go nextPiece();

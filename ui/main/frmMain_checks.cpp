@@ -73,6 +73,9 @@ core::Go frmMain::tell(const core::Step &step, const QByteArray &path)
     case Kind::BinaryEnded:
         binaryEnded();
         break;
+    case Kind::Trouble:
+        troubles(step.text);
+        break;
     }
     return core::Go::On;
 }
@@ -105,6 +108,13 @@ void frmMain::problem(const QByteArray &path, host::FileProblem problem)
     mDisplay->flush();
     MessageBox(host::problemMessage(QFile::decodeName(path), problem),
                host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+    ++mEventsHandled;
+}
+
+void frmMain::troubles(const QString &message)
+{
+    mDisplay->flush();
+    MessageBox(message, host::MB_ICONWARNING | host::MB_OK);
     ++mEventsHandled;
 }
 
