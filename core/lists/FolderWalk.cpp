@@ -170,6 +170,7 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
         ahead.take(*current);
         if (!current->readable) {
             ++mUnreadable;
+            ++mUnreadableFor[current->listing.problem()];
             continue;
         }
         const host::DirectoryListing &listing = current->listing;
@@ -182,6 +183,10 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
             if (kind == Kind::Directory) {
                 if (mFilter.takesFolder(prefix, name))
                     pending.push_back(std::make_shared<Folder>(prefix + name));
+                continue;
+            }
+            if (kind == Kind::BrokenLink) {
+                ++mBrokenLinks;
                 continue;
             }
             if (kind == Kind::LinkToDirectory || !mFilter.takesFile(prefix, name))

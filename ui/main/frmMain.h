@@ -150,7 +150,6 @@ public:
     void mnuFolder_Click(int index);
     // What a folder brings: the Folder Filter dialog, and what it passed over in an adding.
     void mnuFolderFilter_Click();
-    void ShowFilterCount(const core::FolderFilter &filter);
     void lFiles_Drop(const QList<QByteArray> &Paths);
     void lFiles_KeyDelete();
     void lFiles_KeyCopy();
@@ -194,6 +193,9 @@ private:
     void copyPaths(const PathListBox *list) const;
     // The look at the files of an adding, when the folder filter asks what they hold.
     std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
+    // Runs adding as the add-all sequence runs, then tells what could not be added.
+    class Adding;
+    void addWith(const std::function<void(Adding &)> &adding);
     void btnSearch_Starting();
     void btnSearch_Ended();
     void createMatchingLines();
