@@ -145,10 +145,8 @@ void frmMain::AddListFile(const QByteArray &File)
                     return;
                 switch (kind) {
                 case core::ListReader::Line::Path:
+                case core::ListReader::Line::HoldsNul: // named where it would be
                     goOn = adding.add(core::listedPath(folder, line));
-                    break;
-                case core::ListReader::Line::HoldsNul:
-                    goOn = adding.add(line.toByteArray());
                     break;
                 case core::ListReader::Line::TooLong:
                     adding.tooLong(number, line);
