@@ -14,7 +14,7 @@ QString ScriptedHost::settingKey(const QString &app, const QString &section, con
 
 int ScriptedHost::messageBox(const QString &text, int flags, const QString &title)
 {
-    boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title });
+    boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title, QString() });
     if (!answers.isEmpty())
         return answers.takeFirst();
     switch (flags & 0xF) {
@@ -25,6 +25,15 @@ int ScriptedHost::messageBox(const QString &text, int flags, const QString &titl
     default:
         return IDOK;
     }
+}
+
+int ScriptedHost::messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                                      BoxCheck &check)
+{
+    const int answer = messageBox(text, flags, title);
+    boxes.last().check = check.text;
+    check.checked = !ticks.isEmpty() && ticks.takeFirst();
+    return answer;
 }
 
 QString ScriptedHost::getSetting(const QString &app, const QString &section, const QString &key,

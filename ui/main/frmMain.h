@@ -5,6 +5,7 @@
 #include "core/KeywordHistory.h"
 #include "core/check/FileCheck.h"
 #include "core/codeMain.h"
+#include "core/lists/FewNamed.h"
 #include "core/lists/FolderFilter.h"
 #include "core/run/SearchRun.h"
 #include "platform/Settings.h"
@@ -244,6 +245,14 @@ private:
     int mWorkers = common::allCores();
     // The pauses of runs that handled what the user did, and the boxes they showed.
     std::uint64_t mEventsHandled = 0;
+    // The files a run could not check: each told in a box, until the user asks for no more
+    // boxes during the run; those passed over then are told in one box at its end.
+    struct ProblemsUntold
+    {
+        bool quiet = false;
+        core::FewNamed files;
+    };
+    ProblemsUntold mProblemsUntold;
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
     // Why they could not be stored, until the user has been told, once.

@@ -102,9 +102,17 @@ void frmMain::btnSkip_Click()
 
 void frmMain::problem(const QByteArray &path, host::FileProblem problem)
 {
+    if (mProblemsUntold.quiet) {
+        mProblemsUntold.files.add(core::shownPath(path) % u"  ("_s % host::problemReason(problem)
+                                  % u')');
+        return;
+    }
     mDisplay->flush();
+    // A folder of vanished files would give a box for each: the user may stop them.
+    host::BoxCheck quiet { u"Do not show these again during this search"_s };
     MessageBox(host::problemMessage(QFile::decodeName(path), problem),
-               host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+               host::MB_ICONERROR | host::MB_OK, u"Error"_s, quiet);
+    mProblemsUntold.quiet = quiet.checked;
     ++mEventsHandled;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/codeCommon.h"
 #include "core/codeMain.h"
+#include "platform/Host.h"
 #include "ui/controls/Twips.h"
 #include "ui/main/RunDisplay.h"
 #include "ui/main/StatusPanel.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -42,9 +44,11 @@ void frmMain::RunSearch()
     core::SearchRun run(gFiles, *this, mWorkers);
     core::SearchRun *outer = std::exchange(mRun, &run);
     const int outerNumber = std::exchange(mRunNow, ++mRunsStarted);
+    ProblemsUntold outerUntold = std::exchange(mProblemsUntold, {});
     run.run();
     mRun = outer;
     mRunNow = outerNumber;
+    mProblemsUntold = std::move(outerUntold);
     mDisplay->runEnds();
 }
 
@@ -85,4 +89,14 @@ void frmMain::ShowSearchDone(int Count)
           QString::number(gFilesSearched) % u" of "_s % QString::number(gFiles.count()),
           u"Matches found:"_s, StatusPanel::numberItem(std::int64_t(mDisplay->resultCount())) });
     mDisplay->setTotal(u"Total: 100%"_s);
+    // The files passed over without their boxes, in one.
+    if (const core::FewNamed untold = std::exchange(mProblemsUntold.files, {}); !untold.isEmpty()) {
+        mDisplay->flush();
+        MessageBox((untold.count() == 1
+                        ? u"1 file could not be searched:\n\n"_s
+                        : QLocale(QLocale::English).toString(qlonglong(untold.count()))
+                            % u" files could not be searched:\n\n"_s)
+                       % untold.lines(),
+                   host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+    }
 }
