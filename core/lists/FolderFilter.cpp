@@ -79,12 +79,21 @@ std::optional<NamePatterns::Fault> NamePatterns::fault(const QString &text)
         if (pattern.isEmpty())
             return Fault { entry.start, 0,
                            u"A pattern is missing: a \";\" has nothing before or after it."_s };
-        const QString quoted = u'"' % pattern % u'"';
+        // A long pattern is shown by its ends.
+        const QString quoted = u'"'
+            % (pattern.size() > 40 ? pattern.left(20) % u'\u2026' % pattern.right(20)
+                                   : pattern.toString())
+            % u'"';
         if (pattern.contains(u'/'))
             return Fault { entry.start, entry.length,
                            quoted
                                % u" holds a \"/\": a pattern is matched against names, "
                                  "not paths."_s };
+        if (pattern.size() > kLongest)
+            return Fault { entry.start, entry.length,
+                           quoted % u" is longer than "_s % QString::number(kLongest)
+                               % u" characters, the most a pattern may have: no name is longer "
+                                 "than 255 bytes."_s };
         if (!expressionOf(pattern).isValid())
             return Fault { entry.start, entry.length,
                            quoted
@@ -94,29 +103,64 @@ std::optional<NamePatterns::Fault> NamePatterns::fault(const QString &text)
     return std::nullopt;
 }
 
-NamePatterns::NamePatterns(const QString &text)
+namespace {
+
+// How long the text of one expression of several patterns grows: the expression library takes
+// about this much at once (thousands of patterns joined in one were refused).
+constexpr qsizetype kJoinedText = 16 * 1024;
+
+// The expressions of these patterns, each of as many of them as its text allows; one the
+// library refuses is parted in two, down to single patterns, which are valid.
+void compile(const QStringList &patterns, std::vector<QRegularExpression> &into)
 {
-    QStringList valid;
-    for (const Entry &entry : entriesOf(text)) {
-        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
-        mEmpty = false;
-        if (!pattern.isEmpty() && !pattern.contains(u'/') && expressionOf(pattern).isValid())
-            valid.append(QRegularExpression::wildcardToRegularExpression(pattern));
-    }
-    if (valid.isEmpty())
-        return;
     QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
     if (caselessNames())
         options |= QRegularExpression::CaseInsensitiveOption;
-    mAny = QRegularExpression(valid.join(u'|'), options);
+    QRegularExpression joined(patterns.join(u'|'), options);
+    if (!joined.isValid() && patterns.size() > 1) {
+        compile(patterns.first(patterns.size() / 2), into);
+        compile(patterns.sliced(patterns.size() / 2), into);
+        return;
+    }
     // Compiled now: matching then only reads it, from any thread.
-    mAny.optimize();
+    joined.optimize();
+    into.push_back(std::move(joined));
+}
+
+} // namespace
+
+NamePatterns::NamePatterns(const QString &text)
+{
+    QStringList valid;
+    qsizetype size = 0;
+    for (const Entry &entry : entriesOf(text)) {
+        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
+        mEmpty = false;
+        if (pattern.isEmpty() || pattern.contains(u'/') || pattern.size() > kLongest
+            || !expressionOf(pattern).isValid())
+            continue;
+        QString expression = QRegularExpression::wildcardToRegularExpression(pattern);
+        if (!valid.isEmpty() && size + expression.size() > kJoinedText) {
+            compile(valid, mAny);
+            valid.clear();
+            size = 0;
+        }
+        size += expression.size() + 1;
+        valid.append(std::move(expression));
+    }
+    if (!valid.isEmpty())
+        compile(valid, mAny);
 }
 
 bool NamePatterns::matches(QByteArrayView name) const
 {
+    if (mAny.empty())
+        return false;
     // A name as it is shown: as UTF-8, odd bytes as U+FFFD.
-    return !mAny.pattern().isEmpty() && mAny.match(QString::fromUtf8(name)).hasMatch();
+    const QString shown = QString::fromUtf8(name);
+    return std::any_of(mAny.begin(), mAny.end(), [&](const QRegularExpression &expression) {
+        return expression.match(shown).hasMatch();
+    });
 }
 
 namespace {

@@ -35,6 +35,8 @@ public:
         QString message;
     };
     static std::optional<Fault> fault(const QString &text);
+    // The longest pattern taken: no name is longer than 255 bytes, so a longer one is a mistake.
+    static constexpr qsizetype kLongest = 1024;
 
     // A pattern with a fault, from a store edited by hand, matches nothing.
     explicit NamePatterns(const QString &text = QString());
@@ -43,7 +45,8 @@ public:
     bool matches(QByteArrayView name) const;
 
 private:
-    QRegularExpression mAny; // every pattern of the list, as one expression
+    // The patterns of the list, as few expressions as the expression library takes.
+    std::vector<QRegularExpression> mAny;
     bool mEmpty = true;
 };
 

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void matches_data();
     void matches();
     void brokenStoredPatternMatchesNothing();
+    void everyPatternOfAManyMatches_data();
+    void everyPatternOfAManyMatches();
     void nameRules_data();
     void nameRules();
     void looksBinary_data();
@@ -116,6 +118,14 @@ void tst_folderfilter::faults_data()
         << u"*.c;[abc"_s << 4 << 4 << u"\"[abc\" is not a pattern"_s;
     QTest::newRow("a range backwards") << u"[z-a]*"_s << 0 << 6 << u"is not a pattern"_s;
     QTest::newRow("the first fault of several") << u"[x;;a/b"_s << 0 << 2 << u"is not a pattern"_s;
+    QTest::newRow("as long as a pattern may be") << QString(1024, u'?') << -1 << 0 << QString();
+    QTest::newRow("sets, as long as a pattern may be")
+        << QString(u"[a-z]"_s).repeated(204) + u"*???"_s << -1 << 0 << QString();
+    QTest::newRow("a character longer")
+        << QString(1025, u'?') << 0 << 1025 << u"is longer than 1024 characters"_s;
+    QTest::newRow("far longer, shown by its ends")
+        << u"*.c;"_s + QString(100000, u'?') << 4 << 100000
+        << u"\"????????????????????\u2026????????????????????\" is longer than"_s;
 }
 
 void tst_folderfilter::faults()
@@ -184,6 +194,34 @@ void tst_folderfilter::brokenStoredPatternMatchesNothing()
     QVERIFY(!patterns.matches("[abc"));
     QVERIFY(!patterns.matches("a"));
     QVERIFY(patterns.matches("x.h"));
+}
+
+void tst_folderfilter::everyPatternOfAManyMatches_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length"); // of each pattern's wildcards
+    QTest::newRow("3,000 names") << 3000 << 0;
+    QTest::newRow("4,000 names") << 4000 << 0;
+    QTest::newRow("20,000 names") << 20000 << 0;
+    QTest::newRow("long patterns, a few") << 40 << 1000;
+}
+
+// What the dialog accepts, each pattern alone, works together.
+void tst_folderfilter::everyPatternOfAManyMatches()
+{
+    QFETCH(int, count);
+    QFETCH(int, length);
+    QStringList patterns;
+    for (int i = 0; i < count; ++i)
+        patterns.append(u"n"_s % QString::number(i) % u"."_s % QString(length, u'?') % u"txt"_s);
+    const QString text = patterns.join(u';');
+    QVERIFY(!NamePatterns::fault(text));
+    const NamePatterns many(text);
+    const QByteArray middle(length, 'x');
+    for (const int i : { 0, count / 2, count - 1 })
+        QVERIFY2(many.matches(QByteArray("n" + QByteArray::number(i) + "." + middle + "txt")),
+                 qPrintable(QString::number(i)));
+    QVERIFY(!many.matches(QByteArray("n" + QByteArray::number(count) + "." + middle + "txt")));
 }
 
 void tst_folderfilter::nameRules_data()
