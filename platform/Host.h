@@ -89,6 +89,8 @@ public:
         = 0;
     // Starts program with these arguments, each passed as it stands, in directory; the codes of
     // shellExecute. For a program that takes more than the one parameter the shell passes.
+    // Both tell in a box of their own a failure the codes cannot say (an editor that needs a
+    // terminal where there is none, one that ends at once), and answer it as a start.
     virtual int startProgram(Window window, const QByteArray &program,
                              const QList<QByteArray> &arguments, const QByteArray &directory)
         = 0;

@@ -218,13 +218,21 @@ std::optional<SettingsFailure> DesktopHost::storeSetting(const QString &app, con
 int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,
                               const QByteArray &parameters, const QByteArray &directory, int)
 {
-    return openWithShell(operation, file, parameters, directory);
+    QString why;
+    const int code = openWithShell(operation, file, parameters, directory, &why);
+    if (!why.isEmpty())
+        messageBox(why, MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 int DesktopHost::startProgram(Window, const QByteArray &program, const QList<QByteArray> &arguments,
                               const QByteArray &directory)
 {
-    return host::startProgram(program, arguments, directory);
+    QString why;
+    const int code = host::startProgram(program, arguments, directory, &why);
+    if (!why.isEmpty())
+        messageBox(why, MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 void DesktopHost::pumpEvents()

@@ -80,7 +80,7 @@ int ScriptedHost::shellExecute(Window window, const QString &operation, const QB
 {
     shellCalls.append({ window, operation, file, parameters, directory, showCmd });
     if (realShell)
-        return openWithShell(operation, file, parameters, directory);
+        return told(openWithShell(operation, file, parameters, directory, &mWhy));
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
 }
 
@@ -89,8 +89,15 @@ int ScriptedHost::startProgram(Window window, const QByteArray &program,
 {
     programCalls.append({ window, program, arguments, directory });
     if (realShell)
-        return host::startProgram(program, arguments, directory);
+        return told(host::startProgram(program, arguments, directory, &mWhy));
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
+}
+
+int ScriptedHost::told(int code)
+{
+    if (!mWhy.isEmpty())
+        messageBox(std::exchange(mWhy, QString()), MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 namespace {

@@ -112,7 +112,11 @@ public:
     void endProgram() override;
 
 private:
+    // Shows in a box why the real shell failed, when its code does not say.
+    int told(int code);
+
     int mPauses = 0;
+    QString mWhy;
 };
 
 } // namespace host
