@@ -140,6 +140,8 @@ constexpr std::ptrdiff_t kAhead = 8;
 
 } // namespace
 
+void WalkFilter::entering(const QByteArray &, const host::DirectoryListing &) const { }
+
 bool WalkFilter::takesFolder(const QByteArray &, QByteArrayView) const
 {
     return true;
@@ -177,6 +179,7 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
         const QByteArray prefix = codeCommon::WithSeparator(current->path);
         const std::size_t above = pending.size();
         int sinceAsked = 0;
+        mFilter.entering(prefix, listing);
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const Kind kind = listing.kind(i);
             const QByteArrayView name = listing.name(i);

@@ -9,15 +9,21 @@
 #include <functional>
 #include <map>
 
-namespace core {
-
 // What a walk takes of what it finds. The walk asks for every subfolder before it goes into it
 // and for every file before it gives it, always on the thread that walks, folder after folder in
 // the walk's order; by default it takes everything.
+namespace host {
+class DirectoryListing;
+}
+
+namespace core {
+
 class WalkFilter
 {
 public:
     virtual ~WalkFilter() = default;
+    // Told each folder the walk has read, before it asks of what the folder holds.
+    virtual void entering(const QByteArray &folder, const host::DirectoryListing &listing) const;
     // Whether the walk goes into the subfolder name of folder (which ends with the separator).
     virtual bool takesFolder(const QByteArray &folder, QByteArrayView name) const;
     // Whether the walk gives the file name of folder.

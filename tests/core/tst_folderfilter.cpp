@@ -7,10 +7,14 @@
 #include "tests/support/FileTree.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <git2.h>
+
+#include <sys/stat.h>
 
 #include <thread>
 #include <vector>
@@ -89,6 +93,9 @@ private Q_SLOTS:
     void dotIgnoreActsAsGitignoreOfItsFolder_data();
     void dotIgnoreActsAsGitignoreOfItsFolder();
     void ignoreFilesOffEntersEverything();
+    void ignoreRulesAsGitDecides_data();
+    void ignoreRulesAsGitDecides();
+    void deepTreeKeepsItsRules();
     void askedFromManyThreads();
     void lookKeepsTheOrder_data();
     void lookKeepsTheOrder();
@@ -395,6 +402,115 @@ void tst_folderfilter::dotIgnoreActsAsGitignoreOfItsFolder()
     QCOMPARE(answers[1], answers[0]);
     QVERIFY(answers[1].size() < 8); // every row's rules pass over some of the eight files
     QVERIFY(answers[0].contains("other.log")); // the rules hold below their folder only
+}
+
+void tst_folderfilter::ignoreRulesAsGitDecides_data()
+{
+    // The files made; then the ignore files, as "path: rules".
+    QTest::addColumn<QList<QByteArray>>("tree");
+    QTest::addColumn<QList<QByteArray>>("rules");
+
+    QTest::newRow("negations in nested files, with a wildcard and without")
+        << QList<QByteArray> { "s1/",       "s1/keep.o", "s1/x.o",
+                               "s2/",       "s2/keep.o", "s3/",
+                               "s3/keep.o", "s3/deep/",  "s3/deep/keep.o",
+                               "top.o" }
+        << QList<QByteArray> { ".gitignore:*.o\n", "s1/.gitignore:!keep.o\n",
+                               "s2/.gitignore:!kee?.o\n", "s3/.gitignore:!/keep.o\n" };
+    QTest::newRow("double stars") << QList<QByteArray> {
+        "a/",        "a/b",    "a/x/",    "a/x/y/", "a/x/y/b", "a/x/y/c",
+        "c/",        "c/tmp/", "c/tmp/z", "logs/",  "logs/1",  "logs/in/",
+        "logs/in/2", "alogs/", "alogs/3", "z**z",   "zoz"
+    } << QList<QByteArray> { ".gitignore:a/**/b\n**/tmp\nlogs/**\nz**z\n" };
+    QTest::newRow("folders only, and anchored to the file's folder")
+        << QList<QByteArray> { "build/",      "build/x",  "sub/",         "sub/build/",
+                               "sub/build/y", "top.txt",  "sub/top.txt",  "doc/",
+                               "doc/a.md",    "doc/sub/", "doc/sub/b.md", "other/",
+                               "other/build" }
+        << QList<QByteArray> { ".gitignore:build/\n/top.txt\ndoc/*.md\n" };
+    QTest::newRow("sets, escapes and spaces")
+        << QList<QByteArray> { "a.txt", "d.txt", "#hash", "!bang", "trailing ", "tail",  "xy",
+                               "zy",    "f.o",   "f.a",   "f.b",   "1st",       "-dash", "]x" }
+        << QList<QByteArray> { ".gitignore:[abc].txt\n\\#hash\n\\!bang\ntrailing\\ \ntail   "
+                               "\n[!x]y\n*.[oa]\n[[:digit:]]*\n[a-]dash\n[]]x\n" };
+    QTest::newRow("a folder ignored is not entered, its contents are")
+        << QList<QByteArray> { "dir/", "dir/keep", "dir/x", "dir2/", "dir2/keep", "dir2/x" }
+        << QList<QByteArray> { ".gitignore:dir/\n!dir/keep\ndir2/*\n!dir2/keep\n" };
+    QTest::newRow("the order of the files: info/exclude below the work tree's")
+        << QList<QByteArray> { "a.log", "keep.log", "sub/", "sub/b.log", "sub/mine" }
+        << QList<QByteArray> { ".git/info/exclude:*.log\nmine\n", ".gitignore:!keep.log\n",
+                               "sub/.gitignore:!mine\n" };
+    QTest::newRow("CR LF, a byte-order mark, comments and blank lines")
+        << QList<QByteArray> { "a.txt", "b.txt", "#c", "d" }
+        << QList<QByteArray> { ".gitignore:\xEF\xBB\xBF"
+                               "a.txt\r\n\r\n# b.txt\r\n#c\r\n  \r\nd\r\n" };
+}
+
+// The files `git ls-files --others --exclude-standard` lists, where git is at hand (it is in
+// the test set of the setup script).
+void tst_folderfilter::ignoreRulesAsGitDecides()
+{
+    QFETCH(QList<QByteArray>, tree);
+    QFETCH(QList<QByteArray>, rules);
+    const QString git = QStandardPaths::findExecutable(u"git"_s);
+    if (git.isEmpty())
+        QSKIP("git is not installed");
+
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(initRepository(root));
+    const Tree made(root, tree);
+    QVERIFY(made.ok());
+    for (const QByteArray &file : rules) {
+        const qsizetype colon = file.indexOf(':');
+        QVERIFY(write(root + '/' + file.left(colon), file.mid(colon + 1)));
+    }
+
+    QProcess listing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s);
+    listing.setProcessEnvironment(environment);
+    listing.start(
+        git,
+        { u"-C"_s, dir.path(), u"ls-files"_s, u"--others"_s, u"--exclude-standard"_s, u"-z"_s });
+    QVERIFY(listing.waitForFinished(30000));
+    QCOMPARE(listing.exitCode(), 0);
+    QList<QByteArray> byGit = listing.readAllStandardOutput().split('\0');
+    byGit.removeAll(QByteArray());
+    std::sort(byGit.begin(), byGit.end());
+    QVERIFY(!byGit.isEmpty());
+    QCOMPARE(filteredBelow(root, withIgnoreFiles()), byGit);
+}
+
+// A tree far deeper than any work tree has: its folders are placed from the one above, and the
+// rules at its top and a negation deep inside still hold.
+void tst_folderfilter::deepTreeKeepsItsRules()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(initRepository(root));
+    QVERIFY(write(root + "/.gitignore", "*.o\n"));
+    QByteArray folder = root;
+    QList<QByteArray> expected { ".gitignore" };
+    QByteArray relative;
+    constexpr int kDepth = 1000;
+    for (int depth = 0; depth < kDepth; ++depth) {
+        folder += "/d";
+        relative += "d/";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(write(folder + "/f.o", "x"));
+        QVERIFY(write(folder + "/f.c", "x"));
+        expected.append(relative + "f.c");
+        if (depth == kDepth - 2)
+            QVERIFY(write(folder + "/.gitignore", "!f.o\n"));
+        if (depth >= kDepth - 2) {
+            expected.append(relative + "f.o");
+            if (depth == kDepth - 2)
+                expected.append(relative + ".gitignore");
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(filteredBelow(root, withIgnoreFiles()), expected);
 }
 
 void tst_folderfilter::ignoreFilesOffEntersEverything()
