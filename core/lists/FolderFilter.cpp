@@ -63,13 +63,25 @@ std::vector<Entry> entriesOf(const QString &text)
     }
 }
 
+// One pattern as the text of a regular expression of the whole name. A run of stars says no more
+// than one, and would cost the expression library a search of every way to share the name out.
+QString expressionText(QStringView pattern)
+{
+    QString single;
+    single.reserve(pattern.size());
+    for (const QChar c : pattern)
+        if (c != u'*' || !single.endsWith(u'*'))
+            single += c;
+    return QRegularExpression::wildcardToRegularExpression(single);
+}
+
 // One pattern as a regular expression of the whole name; invalid when the pattern is broken.
 QRegularExpression expressionOf(QStringView pattern)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
     if (caselessNames())
         options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern), options);
+    return QRegularExpression(expressionText(pattern), options);
 }
 
 } // namespace
@@ -141,7 +153,7 @@ NamePatterns::NamePatterns(const QString &text)
         if (pattern.isEmpty() || pattern.contains(u'/') || pattern.size() > kLongest
             || !expressionOf(pattern).isValid())
             continue;
-        QString expression = QRegularExpression::wildcardToRegularExpression(pattern);
+        QString expression = expressionText(pattern);
         if (!valid.isEmpty() && size + expression.size() > kJoinedText) {
             compile(valid, mAny);
             valid.clear();

@@ -174,6 +174,8 @@ void tst_folderfilter::matches_data()
     QTest::newRow("negated set, a letter of it") << u"[!ab].txt"_s << QByteArray("a.txt") << false;
     QTest::newRow("range") << u"v[0-9]"_s << QByteArray("v7") << true;
     QTest::newRow("star takes a leading dot") << u"*"_s << QByteArray(".profile") << true;
+    QTest::newRow("a run of stars is one star")
+        << u"a*********************b"_s << QByteArray("a" + QByteArray(200, 'x') + "c") << false;
     QTest::newRow("the second of two") << u"*.c;*.h"_s << QByteArray("x.h") << true;
     QTest::newRow("a star in a set is a star") << u"a[*]"_s << QByteArray("a*") << true;
     QTest::newRow("a star in a set, not any") << u"a[*]"_s << QByteArray("ab") << false;
