@@ -126,6 +126,8 @@ private Q_SLOTS:
     void notAListIsRefused_data();
     void notAListIsRefused();
     void aLineTooLongBeyondTheHeadIsNamed();
+    void aPathLongerThanTheSystemTakesIsToldSo();
+    void aLargeSparseFileIsNoList();
     void listFromAPipe_data();
     void listFromAPipe();
     void listFromStandardInput();
@@ -463,10 +465,44 @@ void tst_listfiles::aLineTooLongBeyondTheHeadIsNamed()
     QCOMPARE(listed(), (QList<QByteArray> { s.path("plain.txt"), s.path("sub/deep.txt") }));
     QCOMPARE(s.host.boxes.size(), 1);
     const QString text = s.host.boxes[0].text;
-    QVERIFY2(text.startsWith(u"This line of the list is longer than any path can be (4,095 bytes) "
-                             u"and was passed over:\n\nline 901: LLL"_s),
+    QVERIFY2(text.startsWith(u"This is longer than any path can be (4,095 bytes) and was passed "
+                             u"over:\n\nline 901: LLL"_s),
              qPrintable(text));
     QVERIFY(text.endsWith(u"L\u2026LLL"_s) || text.contains(u'\u2026'));
+}
+
+void tst_listfiles::aPathLongerThanTheSystemTakesIsToldSo()
+{
+    Session s;
+    QVERIFY(s.ok);
+    const QByteArray longest = s.path(QByteArray(4095 - s.root.size() - 1, 'a'));
+    s.win->AddPaths({ longest, longest + 'a', s.path("plain.txt") });
+    QCOMPARE(listed(), QList<QByteArray> { s.path("plain.txt") });
+    QStringList heads;
+    for (const host::ScriptedHost::Box &box : std::as_const(s.host.boxes))
+        heads.append(box.text.section(u'\n', 0, 0));
+    // One as long as a path may be is looked for; one longer cannot be.
+    QCOMPARE(heads,
+             (QStringList { u"This is longer than any path can be (4,095 bytes) and was passed "
+                            u"over:"_s,
+                            u"There is no file or folder at"_s }));
+}
+
+void tst_listfiles::aLargeSparseFileIsNoList()
+{
+    Session s;
+    QVERIFY(s.ok);
+    const QByteArray list = s.path("sparse");
+    const int fd = ::open(list.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::ftruncate(fd, off_t(1) << 30), 0);
+    ::close(fd);
+    s.win->AddListFile(list);
+    QCOMPARE(gFiles.count(), 0);
+    QCOMPARE(s.host.boxes.size(), 1);
+    QVERIFY2(s.host.boxes[0].text.endsWith(u"It is not a search list: line 1 is longer than 4,095 "
+                                           u"bytes, the longest path the system takes."_s),
+             qPrintable(s.host.boxes[0].text));
 }
 
 void tst_listfiles::listFromAPipe_data()

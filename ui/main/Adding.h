@@ -41,7 +41,8 @@ public:
     core::FolderWalk::Go keepGoing();
     // Adds the file at given, or every file below the folder; false once the adding is to stop.
     bool add(const QByteArray &given);
-    // A line of a list too long to be a path, by its number and first bytes.
+    // A line of a list too long to be a path, by its number and first bytes (a path given too
+    // long is told with it).
     void tooLong(std::int64_t line, QByteArrayView start);
     // Takes what the look at the files still holds, unless stopped.
     void finish();

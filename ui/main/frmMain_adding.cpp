@@ -121,6 +121,10 @@ bool frmMain::Adding::add(const QByteArray &given)
         return true;
     }
     const QByteArray path = host::cleanPath(given);
+    if (path.size() > host::kLongestPath) {
+        mTooLong.addPath(given);
+        return true;
+    }
     const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
     // A folder given by a link is the folder the user means; links below it are not followed.
     if (kind == host::DirectoryEntry::Kind::Directory
@@ -159,10 +163,10 @@ QList<frmMain::Adding::Message> frmMain::Adding::messages() const
                       warning });
     if (!mTooLong.isEmpty())
         told.append({ placesMessage(mTooLong,
-                                    u"This line of the list is longer than any path can be "_s
-                                        % longestPath() % u" and was passed over:"_s,
-                                    u"These lines of the list are longer than any path can be "_s
-                                        % longestPath() % u" and were passed over:"_s),
+                                    u"This is longer than any path can be "_s % longestPath()
+                                        % u" and was passed over:"_s,
+                                    u"These are longer than any path can be "_s % longestPath()
+                                        % u" and were passed over:"_s),
                       warning });
     if (!mMissing.isEmpty())
         told.append({ placesMessage(mMissing, u"There is no file or folder at"_s,
