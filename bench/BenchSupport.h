@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/match/MatchOptions.h"
+
 // What both benchmark programs share: figures go to standard error as "NAME VALUE UNIT" lines,
 // matching paths to standard output.
 
@@ -68,11 +70,13 @@ inline void printPaths(const QList<QByteArray> &paths)
     std::fflush(stdout);
 }
 
-// What a search is given: "--list FILE --keyword KW [--method ascii|binary] [--threads N]".
+// What a search is given: "--list FILE --keyword KW [--method ascii|binary] [--threads N]", and
+// the match options with the program's letters: -s, -w, -E, -L.
 struct SearchArguments
 {
     QList<QByteArray> paths;
     QString keyword;
+    textmatch::MatchOptions match;
     std::int16_t method = 1; // the read method's code: 0 ASCII, 1 Binary
     int threads = 0; // the workers of the run; 0: every core
 };
@@ -95,6 +99,14 @@ inline std::optional<SearchArguments> searchArguments(const QStringList &args)
             search.threads = args[++i].toInt(&ok);
             if (!ok || search.threads < 0)
                 return std::nullopt;
+        } else if (arg == QLatin1StringView("-s")) {
+            search.match.caseSensitive = true;
+        } else if (arg == QLatin1StringView("-w")) {
+            search.match.wholeWords = true;
+        } else if (arg == QLatin1StringView("-E")) {
+            search.match.regex = true;
+        } else if (arg == QLatin1StringView("-L")) {
+            search.match.withoutMatch = true;
         } else if (arg == QLatin1StringView("--method") && hasValue) {
             const QString name = args[++i];
             if (name == QLatin1StringView("ascii"))

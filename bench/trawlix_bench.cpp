@@ -31,6 +31,7 @@ int usage()
 {
     say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
+    say(u"           [-s] [-w] [-E] [-L]   (the match options, as the program's own)"_s);
     say(u"       trawlix-bench tree DIR --keyword KW [--threads N]   (the files below DIR, Binary)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     say(u"       trawlix-bench lines FILE KW     (the matching lines of one file)"_s);
@@ -42,8 +43,8 @@ int usage()
 class BenchSink final : public core::RunSink
 {
 public:
-    BenchSink(const QString &keyword, core::ReadMethod method)
-        : mKeyword(keyword)
+    BenchSink(const QString &keyword, core::ReadMethod method, textmatch::MatchOptions match = {})
+        : mKeyword(keyword, match)
         , mMethod(method)
     { }
 
@@ -75,15 +76,20 @@ private:
 };
 
 int searchChecks(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method,
-                 int threads)
+                 int threads, const textmatch::MatchOptions &match)
 {
+    if (const std::optional<textmatch::PatternFault> fault
+        = core::Keyword(keyword, match).fault()) {
+        say(u"the keyword cannot be used: "_s % QString::fromStdString(fault->reason));
+        return 2;
+    }
     host::ScriptedHost host;
     host::InstallGuard guard(&host);
     for (const QByteArray &path : paths) {
         const qsizetype cut = path.lastIndexOf('/');
         codeMain::gFiles.append({ path.left(cut + 1), path.mid(cut + 1) });
     }
-    BenchSink sink(keyword, core::ReadMethod(method));
+    BenchSink sink(keyword, core::ReadMethod(method), match);
     const long baseline = peakKiB();
 
     QElapsedTimer timer;
@@ -149,7 +155,8 @@ int searchTree(const QStringList &args)
 int search(const QStringList &args)
 {
     const std::optional<SearchArguments> search = searchArguments(args);
-    return search ? searchChecks(search->paths, search->keyword, search->method, search->threads)
+    return search ? searchChecks(search->paths, search->keyword, search->method, search->threads,
+                                 search->match)
                   : usage();
 }
 

@@ -42,6 +42,7 @@ int usage()
 {
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
+    say(u"           [-s] [-w] [-E] [-L]   (the match options, as the program's own)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
     say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]] [--keyword KW] [--threads N]"_s);
     say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);
@@ -85,8 +86,8 @@ void showAndWait(frmMain &window)
     QCoreApplication::processEvents();
 }
 
-int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::int16_t method,
-                 int threads)
+int searchWindow(const QList<QByteArray> &paths, const QString &keyword,
+                 const textmatch::MatchOptions &match, std::int16_t method, int threads)
 {
     QTemporaryDir settings;
     useScratchSettings(settings);
@@ -98,6 +99,7 @@ int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::in
     showAndWait(window);
     dismissBoxes(&window);
     codeMain::gReadMethod = method;
+    window.MatchForThisStart(match);
 
     QElapsedTimer fill;
     fill.start();
@@ -148,7 +150,8 @@ int searchWindow(const QList<QByteArray> &paths, const QString &keyword, std::in
 int search(const QStringList &args)
 {
     const std::optional<SearchArguments> search = searchArguments(args);
-    return search ? searchWindow(search->paths, search->keyword, search->method, search->threads)
+    return search ? searchWindow(search->paths, search->keyword, search->match, search->method,
+                                 search->threads)
                   : usage();
 }
 

@@ -11,6 +11,7 @@ void resetState()
     gEditorPath.clear();
     gEditorType = 0;
     gReadMethod = ReadAscii;
+    gMatch = {};
     gSearching = false;
     gSkip = false;
     gFilesSearched = 0;

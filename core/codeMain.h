@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 #include "core/check/ReadMethod.h"
 #include "core/lists/FileList.h"
+#include "core/match/MatchOptions.h"
 #include "platform/OpenFileName.h"
 
 #include <QString>
@@ -26,6 +27,14 @@ inline const QString kSettingsSection = QStringLiteral("Options");
 inline const QString kReadMethodKey = QStringLiteral("Read Method");
 inline const QString kEditorTypeKey = QStringLiteral("Editor Type");
 inline const QString kFileEditorKey = QStringLiteral("FileEditor");
+// How the keyword matches, in a section of its own, each key "0" or "1": "Case" 1 matched
+// exactly, "Whole Words" 1 whole words only, "Keyword" 1 a regular expression, "List" 1 the
+// files without the keyword.
+inline const QString kMatchSection = QStringLiteral("Match");
+inline const QString kMatchCaseKey = QStringLiteral("Case");
+inline const QString kMatchWordsKey = QStringLiteral("Whole Words");
+inline const QString kMatchKeywordKey = QStringLiteral("Keyword");
+inline const QString kMatchListKey = QStringLiteral("List");
 // The keywords searched last: keys "1", "2", ... newest first, in a section of their own.
 inline const QString kHistorySection = QStringLiteral("History");
 
@@ -33,6 +42,7 @@ inline FileList gFiles; // the search list
 inline QString gEditorPath; // the editor program, as typed or browsed
 inline std::int16_t gEditorType = 0; // how a result is opened
 inline std::int16_t gReadMethod = ReadAscii; // what becomes of a binary file
+inline textmatch::MatchOptions gMatch; // how the keyword matches, which files are listed
 inline bool gSearching = false; // a run is under way
 inline bool gSkip = false; // the file being read in pieces is to be skipped
 inline int gFilesSearched = 0; // files searched by the current run

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "core/check/FileCheck.h"
 
+#include "core/check/StepWriter.h"
 #include "core/match/Matcher.h"
 #include "core/match/TextFeed.h"
 
 #include <algorithm>
 #include <span>
-
-using namespace Qt::StringLiterals;
 
 namespace core {
 
@@ -15,22 +14,15 @@ namespace {
 
 constexpr std::int64_t kPage = 4096;
 
-// The cap on the bytes a binary piece reads again before itself, so that a long keyword still
-// moves the position on by at least half a piece.
-std::int64_t overlapCap(const PieceSizes &sizes)
-{
-    return sizes.binary / 2;
-}
-
 // Reads bytes [from, to) of an open file into feed, in pieces of buffer's size, up to the end
 // of the file or the first end-of-file mark; says what stopped a read that failed. A check no
 // longer wanted stops between pieces, and then has not read to the end.
 host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::int64_t to,
                             textmatch::TextFeed &feed, std::span<char> buffer,
-                            const CheckSink *sink = nullptr)
+                            const AheadControl *ahead = nullptr)
 {
     for (std::int64_t at = from; at < to;) {
-        if (sink && sink->abandoned())
+        if (ahead && ahead->abandoned())
             break;
         const host::ReadResult got = file.readAt(
             at, buffer.data(), std::min<std::int64_t>(std::int64_t(buffer.size()), to - at));
@@ -46,210 +38,310 @@ host::FileProblem feedRange(host::ReadableFile &file, std::int64_t from, std::in
     return host::FileProblem::None;
 }
 
-// The Binary read's front end. NULs become spaces; that matters only to a keyword that holds a
-// space, and costs a copy of every piece that holds a NUL.
+// The Binary read's front end. NULs become spaces; that matters only to a keyword that can
+// match a space, and costs a copy of every piece that holds a NUL.
 textmatch::FeedOptions binaryOptions(const Keyword &keyword)
 {
-    return { keyword.utf8.find_first_of(std::string_view(" \0", 2)) != std::string::npos, false };
+    return { keyword.pattern()->seesSpaces(), false };
+}
+
+// Whether the file at path is still the one open: a file grown or cut stays the same file.
+bool stillThere(host::FileAccess &files, const QByteArray &path, const host::FileIdentity &open)
+{
+    // A folder kept open since before may have been renamed or replaced meanwhile.
+    files.forgetFolders();
+    const std::optional<host::FileIdentity> now = files.identity(path);
+    return now && now->device == open.device && now->inode == open.inode;
 }
 
 } // namespace
 
+bool isResult(const Keyword &keyword, bool found)
+{
+    return !keyword.text.isEmpty() && textmatch::isResult(keyword.options, found);
+}
+
 FileCheck::FileCheck(std::unique_ptr<host::FileAccess> files, PieceSizes sizes)
     : mFiles(std::move(files))
     , mSizes(sizes)
+    , mPieces { sizes.binary }
 { }
 
 FileCheck::~FileCheck() = default;
 
-Go FileCheck::searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
-                         CheckSink &sink)
+CheckEnd FileCheck::check(const QByteArray &path, CheckFrom from, ReadMethod method,
+                          CheckSink &sink, AheadControl *ahead)
 {
-    using Kind = Step::Kind;
-    host::FileProblem problem;
-    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-    mLastLength = file ? file->lengthAtOpen() : -1;
-    sink.opened(file ? file->identityAtOpen() : mFiles->identity(path));
-    if (!file) {
-        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-        return Go::On;
+    switch (from.kind) {
+    case CheckFrom::Kind::Text:
+        return textCheck(path, method, sink, ahead);
+    case CheckFrom::Kind::Binary:
+    case CheckFrom::Kind::Pieces:
+    case CheckFrom::Kind::Match:
+        break;
     }
-    const std::int64_t length = file->lengthAtOpen();
-    if (length == 0 || sink.inParts(length))
-        return Go::On;
-    sink.tell({ Kind::Busy, 1 }, path);
-
-    // One pass: the matcher and the watch for the end-of-file mark see each byte once. The text
-    // is as long as the file was when it was opened; bytes added later are not read.
-    if (!mTextMatcher || mTextMatcher->keyword() != keyword.utf8)
-        mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.utf8);
-    else
-        mTextMatcher->reset();
-    textmatch::TextFeed feed(*mTextMatcher, { false, true });
-    const host::FileProblem failed = feedRange(*file, 0, length, feed, buffer(mSizes.text), &sink);
-    if (sink.abandoned())
-        return Go::On;
-    feed.finish();
-    // What was read before a failure says nothing about the file: it is reported instead.
-    if (failed != host::FileProblem::None) {
-        sink.tell({ Kind::Busy, 0 }, path);
-        sink.tell({ Kind::Problem, std::int64_t(failed) }, path);
-        return Go::On;
-    }
-
-    if (feed.eofMark()) {
-        file.reset();
-        if (method == ReadMethod::Binary)
-            return searchBinary(path, sink);
-        if (method == ReadMethod::Ask) {
-            const Go answer = sink.tell({ Kind::AskBinary }, path);
-            return answer == Go::On ? searchBinary(path, sink) : answer;
-        }
-        return Go::On;
-    }
-
-    sink.tell({ Kind::Busy, 0 }, path);
-    if (feed.found())
-        sink.tell({ Kind::Match }, path);
-    return Go::On;
+    return binaryRead(path, from, sink, ahead);
 }
 
-Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink,
-                           std::optional<std::int64_t> resumeAt)
+Go FileCheck::searchText(const QByteArray &path, ReadMethod method, CheckSink &sink)
 {
-    using Kind = Step::Kind;
-    const std::int64_t from = resumeAt.value_or(0);
-    if (!resumeAt) {
-        sink.tell({ Kind::BinaryStarting }, path);
-        sink.tell({ Kind::Busy, 1 }, path);
-    }
+    CheckEnd end = check(path, {}, method, sink);
+    while (end.again)
+        end = check(path, *end.again, method, sink);
+    return end.go;
+}
+
+Go FileCheck::searchBinary(const QByteArray &path, CheckSink &sink)
+{
+    CheckEnd end = check(path, { CheckFrom::Kind::Binary }, ReadMethod::Binary, sink);
+    while (end.again)
+        end = check(path, *end.again, ReadMethod::Binary, sink);
+    return end.go;
+}
+
+CheckEnd FileCheck::textCheck(const QByteArray &path, ReadMethod method, CheckSink &sink,
+                              AheadControl *ahead)
+{
+    StepWriter steps(sink, path);
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    if (ahead)
+        ahead->opened(file ? file->identityAtOpen() : mFiles->identity(path));
+    if (!file) {
+        steps.problem(problem);
+        return {};
+    }
+    const std::int64_t length = file->lengthAtOpen();
+    const Keyword &keyword = sink.keyword();
+    if (length == 0) {
+        steps.emptyRead(isResult(keyword, false));
+        return { Go::On, {}, 0 };
+    }
+
+    bool found = false;
+    bool eofMark = false;
+    host::FileProblem failed = host::FileProblem::None;
+    std::unique_ptr<PartsReading> parts
+        = ahead ? ahead->inParts(path, file->identityAtOpen(), keyword, false) : nullptr;
+    if (parts) {
+        const PartsFound read = parts->readTo(length);
+        if (ahead->abandoned())
+            return { Go::On, {}, length };
+        // Nothing is told yet: the check begins again on the file as it is now.
+        if (read.changed)
+            return { Go::On, CheckFrom {}, length };
+        // A UTF-16 file is decoded from its start: it is read whole, here.
+        if (read.utf16)
+            parts.reset();
+        found = read.found;
+        eofMark = read.eofMark;
+        failed = read.problem;
+    }
+    steps.reading();
+    if (!parts) {
+        // One pass: the matcher and the watch for the end-of-file mark see each byte once. The
+        // text is as long as the file was when it was opened; bytes added later are not read.
+        if (!mTextMatcher || mTextMatcher->pattern() != keyword.pattern())
+            mTextMatcher = std::make_unique<textmatch::Matcher>(keyword.pattern());
+        else
+            mTextMatcher->reset();
+        textmatch::TextFeed feed(*mTextMatcher, { false, true });
+        failed = feedRange(*file, 0, length, feed, buffer(mSizes.text), ahead);
+        if (ahead && ahead->abandoned())
+            return { Go::On, {}, length };
+        feed.finish();
+        found = feed.found();
+        eofMark = feed.eofMark();
+    }
+    // What was read before a failure says nothing about the file: it is reported instead.
+    if (failed != host::FileProblem::None) {
+        steps.problem(failed);
+        return { Go::On, {}, length };
+    }
+    if (!eofMark) {
+        steps.textRead(isResult(keyword, found));
+        return { Go::On, {}, length };
+    }
+    file.reset();
+    if (method == ReadMethod::Ask)
+        if (const Go answer = steps.askBinary(); answer != Go::On)
+            return { answer, {}, length };
+    if (method == ReadMethod::Ask || method == ReadMethod::Binary)
+        return binaryRead(path, { CheckFrom::Kind::Binary }, sink, ahead);
+    return { Go::On, {}, length };
+}
+
+CheckEnd FileCheck::binaryRead(const QByteArray &path, CheckFrom from, CheckSink &sink,
+                               AheadControl *ahead)
+{
+    StepWriter steps(sink, path);
+    if (from.kind == CheckFrom::Kind::Binary)
+        steps.binaryStarting();
+    else
+        steps.binaryResumed();
+    host::FileProblem problem;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    if (ahead)
+        ahead->opened(file ? file->identityAtOpen() : mFiles->identity(path));
     if (!file) {
         // Replaced or closed to the user since the text check opened it.
-        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-        return Go::On;
+        steps.problem(problem);
+        return {};
+    }
+    steps.binaryOpened();
+    const host::FileIdentity identity = file->identityAtOpen();
+    if (from.kind == CheckFrom::Kind::Match) {
+        file.reset();
+        return matchOnly(path, from.position, sink, ahead);
     }
 
-    // The way out of every end but a failed open.
-    const auto ended = [&](Go go) {
-        mLastLength = file->length();
-        file.reset();
-        sink.tell({ Kind::BinaryEnded }, path);
-        return go;
-    };
-    // What was read before a failure says nothing about the file: it is reported instead.
-    const auto failed = [&](host::FileProblem problem) {
-        sink.tell({ Kind::Busy, 0 }, path);
-        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-        return ended(Go::On);
-    };
-
-    // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
     const Keyword keyword = sink.keyword();
-    textmatch::Matcher matcher(keyword.utf8);
+    std::unique_ptr<PartsReading> parts
+        = ahead ? ahead->inParts(path, identity, keyword, true) : nullptr;
+    // The matcher sees every byte once: the bytes that a piece reads again are not fed twice.
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::TextFeed feed(matcher, binaryOptions(keyword));
     // One read of the system serves as many pieces as it covers; the length is taken afresh
-    // with every read.
+    // with every read. Parts are read of the file as it was opened.
     const std::int64_t blockSize = std::max(mSizes.read, mSizes.binary);
-    std::int64_t position = 0; // the number of the last byte read
-    if (from > 0) {
-        const host::FileProblem before = feedRange(*file, 0, from, feed, buffer(blockSize));
-        if (before != host::FileProblem::None)
-            return failed(before);
-        position = from;
-    }
     char *const data = buffer(blockSize).data();
     std::int64_t blockStart = 0;
     host::ReadResult block; // what the last read gave, from blockStart on
     bool blockRead = false;
-    std::int64_t length = -1;
+    std::int64_t length = parts ? identity.length : -1;
+    PartsFound partsFound;
 
+    std::int64_t position = 0; // the number of the last byte read
+    if (from.kind == CheckFrom::Kind::Pieces && from.position > 0) {
+        if (!parts)
+            if (const host::FileProblem before
+                = feedRange(*file, 0, from.position, feed, buffer(blockSize));
+                before != host::FileProblem::None) {
+                steps.problem(before);
+                return { Go::On, {}, file->length() };
+            }
+        position = from.position;
+    }
+    std::uint64_t events = sink.eventsHandled();
     for (;;) {
-        std::int64_t start = position;
-        if (position != 0) {
-            const std::int64_t k
-                = std::min<std::int64_t>(sink.keyword().text.size(), overlapCap(mSizes));
-            start = std::max<std::int64_t>(position - k, 0);
-        }
+        const std::int64_t start = mPieces.startAfter(position, sink.keyword().text.size());
+        const std::int64_t want = start + mPieces.size;
         // The last read holds the whole piece, or all the file had from there.
         const bool held = blockRead && start >= blockStart
-            && (start + mSizes.binary <= blockStart + block.bytes || block.bytes < blockSize);
-        if (!held)
+            && (want <= blockStart + block.bytes || block.bytes < blockSize);
+        if (!parts && !held)
             length = file->length();
-        if (length < 0 || position + mSizes.binary >= length)
+        if (!mPieces.follows(position, length))
             break;
-        if (const Go go = sink.tell({ Kind::NextPiece }, path); go != Go::On)
-            return ended(go);
-        if (!held) {
-            // From a page boundary when the block still holds the piece: the kernel copies
-            // from the page cache several times slower to a buffer out of step with its pages.
-            blockStart = blockSize >= mSizes.binary + kPage ? start / kPage * kPage : start;
-            block = file->readAt(blockStart, data, blockSize);
-            blockRead = true;
+        std::int64_t end;
+        if (parts) {
+            partsFound = parts->readTo(want);
+            if (ahead->abandoned())
+                return { Go::Stop, {}, length };
+            if (partsFound.changed)
+                return { Go::On, CheckFrom { CheckFrom::Kind::Pieces, position }, length };
+            if (const Go go = steps.beforePiece(); go != Go::On)
+                return { go, {}, length };
+            if (partsFound.problem != host::FileProblem::None) {
+                steps.problem(partsFound.problem);
+                return { Go::On, {}, length };
+            }
+            end = std::min(want, partsFound.readTo);
+        } else {
+            if (const Go go = steps.beforePiece(); go != Go::On)
+                return { go, {}, file->length() };
+            if (!held) {
+                // From a page boundary when the block still holds the piece: the kernel copies
+                // from the page cache several times slower to a buffer out of step with its
+                // pages.
+                blockStart = blockSize >= mSizes.binary + kPage ? start / kPage * kPage : start;
+                block = file->readAt(blockStart, data, blockSize);
+                blockRead = true;
+            }
+            end = std::min(want, blockStart + block.bytes);
+            if (block.problem != host::FileProblem::None && end < want) {
+                steps.problem(block.problem);
+                return { Go::On, {}, file->length() };
+            }
         }
-        const std::int64_t blockEnd = blockStart + block.bytes;
-        const std::int64_t end = std::min(start + mSizes.binary, blockEnd);
-        if (block.problem != host::FileProblem::None && end < start + mSizes.binary)
-            return failed(block.problem);
         // Whatever a read gives, the position moves on or the reading ends: a file that ends
         // short of its length, as a failing device's can, has nothing more to read.
         if (end <= position)
             break;
-        feed.feed(data + (position - blockStart), std::size_t(end - position));
+        if (!parts)
+            feed.feed(data + (position - blockStart), std::size_t(end - position));
         position = end;
-        sink.tell({ Kind::Piece, position, length }, path);
-        sink.tell({ Kind::Pause }, path);
-    }
-
-    const std::int64_t end = file->length();
-    const host::FileProblem restFailed
-        = feedRange(*file, position, end, feed, buffer(std::max(mSizes.text, blockSize)));
-    if (restFailed != host::FileProblem::None)
-        return failed(restFailed);
-    sink.tell({ Kind::RestRead }, path);
-    sink.tell({ Kind::Pause }, path);
-    sink.tell({ Kind::Busy, 0 }, path);
-    feed.finish();
-    mLastLength = file->length();
-    file.reset();
-    return endBinary(path, end, keyword, feed.found(), sink);
-}
-
-Go FileCheck::endBinary(const QByteArray &path, std::int64_t end, const Keyword &readFor,
-                        bool found, CheckSink &sink)
-{
-    using Kind = Step::Kind;
-    // The keyword of the match is the one in force now; if it changed while the file was read,
-    // the bytes read are searched again for it, without pauses.
-    if (const Keyword &current = sink.keyword(); !current.sameAs(readFor)) {
-        host::FileProblem problem;
-        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-        if (file)
-            problem = findIn(*file, end, current, found);
-        if (problem != host::FileProblem::None) {
-            sink.tell({ Kind::Busy, 0 }, path);
-            sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-            sink.tell({ Kind::BinaryEnded }, path);
-            return Go::On;
+        steps.piece(position, length);
+        // The user may have put another file at the path meanwhile: it is read from here on,
+        // as far as the user has seen it, without pauses.
+        if (sink.eventsHandled() != events) {
+            events = sink.eventsHandled();
+            if (!stillThere(*mFiles, path, identity))
+                return { Go::On, CheckFrom { CheckFrom::Kind::Pieces, position }, length };
         }
     }
-    if (found)
-        sink.tell({ Kind::Match }, path);
-    sink.tell({ Kind::BinaryEnded }, path);
-    return Go::On;
+
+    if (parts) {
+        partsFound = parts->readTo(length);
+        if (ahead->abandoned())
+            return { Go::Stop, {}, length };
+        if (partsFound.changed)
+            return { Go::On, CheckFrom { CheckFrom::Kind::Pieces, position }, length };
+        problem = partsFound.problem;
+    } else {
+        length = file->length();
+        problem
+            = feedRange(*file, position, length, feed, buffer(std::max(mSizes.text, blockSize)));
+    }
+    if (problem != host::FileProblem::None) {
+        steps.problem(problem);
+        return { Go::On, {}, length };
+    }
+    steps.restRead();
+    feed.finish();
+    // The keyword of the match is the one in force now; if it changed while the file was read,
+    // the bytes read are searched again for it.
+    if (!sink.keyword().sameAs(keyword))
+        return matchOnly(path, length, sink, ahead);
+    steps.binaryRead(isResult(keyword, parts ? partsFound.found : feed.found()));
+    return { Go::On, {}, length };
 }
 
-host::FileProblem FileCheck::findIn(host::ReadableFile &file, std::int64_t end,
-                                    const Keyword &keyword, bool &found)
+CheckEnd FileCheck::matchOnly(const QByteArray &path, std::int64_t end, CheckSink &sink,
+                              AheadControl *ahead)
 {
-    textmatch::Matcher matcher(keyword.utf8);
-    textmatch::TextFeed feed(matcher, binaryOptions(keyword));
-    const host::FileProblem problem
-        = feedRange(file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)));
-    feed.finish();
-    found = feed.found();
-    return problem;
+    StepWriter steps(sink, path);
+    steps.binaryResumed();
+    const Keyword keyword = sink.keyword();
+    host::FileProblem problem;
+    std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+    bool found = false;
+    if (file) {
+        std::unique_ptr<PartsReading> parts
+            = ahead ? ahead->inParts(path, file->identityAtOpen(), keyword, true) : nullptr;
+        if (parts) {
+            const PartsFound read = parts->readTo(end);
+            if (ahead->abandoned())
+                return { Go::Stop, {}, end };
+            if (read.changed)
+                return { Go::On, CheckFrom { CheckFrom::Kind::Match, end }, end };
+            problem = read.problem;
+            found = read.found;
+        } else {
+            textmatch::Matcher matcher(keyword.pattern());
+            textmatch::TextFeed feed(matcher, binaryOptions(keyword));
+            problem
+                = feedRange(*file, 0, end, feed, buffer(std::max(mSizes.text, mSizes.read)), ahead);
+            feed.finish();
+            found = feed.found();
+        }
+    }
+    if (problem != host::FileProblem::None) {
+        steps.problem(problem);
+        return { Go::On, {}, end };
+    }
+    steps.binaryRead(isResult(keyword, found));
+    return { Go::On, {}, end };
 }
 
 std::span<char> FileCheck::buffer(std::int64_t size)
@@ -257,11 +349,11 @@ std::span<char> FileCheck::buffer(std::int64_t size)
     return mBuffer.atLeast(std::size_t(size));
 }
 
-FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileIdentity &expected,
-                                      std::int64_t from, std::int64_t to, const Keyword &keyword,
-                                      bool binary, const std::function<bool()> &abandoned)
+PartFound FileCheck::searchPart(const QByteArray &path, const host::FileIdentity &expected,
+                                std::int64_t from, std::int64_t to, const Keyword &keyword,
+                                bool binary, const std::function<bool()> &abandoned)
 {
-    Part part;
+    PartFound part;
     host::FileProblem problem;
     std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
     // Gone, or replaced by another, since the file was first opened.
@@ -282,7 +374,7 @@ FileCheck::Part FileCheck::searchPart(const QByteArray &path, const host::FileId
     // hold is one the part before finds too.
     std::int64_t at = std::max<std::int64_t>(from - reach, 0);
     at -= at % kPage;
-    textmatch::Matcher matcher(keyword.utf8);
+    textmatch::Matcher matcher(keyword.pattern());
     textmatch::FeedOptions options
         = binary ? binaryOptions(keyword) : textmatch::FeedOptions { false, true };
     if (from > 0)

@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/check/CheckSink.h"
 #include "core/check/Keyword.h"
+#include "core/check/Pieces.h"
 #include "core/check/ReadMethod.h"
-#include "core/check/Story.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace textmatch {
 class Matcher;
@@ -34,33 +32,42 @@ struct PieceSizes
     std::int64_t read = 8192;
 };
 
-// Where the checks report. The window implements it: the messages, the progress and the pauses
-// for input happen there.
-class CheckSink
+// Where a file's check begins, or begins again once what was read of it no longer holds.
+struct CheckFrom
 {
-public:
-    virtual ~CheckSink() = default;
+    enum class Kind : std::uint8_t {
+        Text, // the text check, and the Binary read after it as the read method says
+        Binary, // the Binary read from its start, as after the question at the mark
+        Pieces, // the Binary read, its pieces up to position shown: read again without pauses
+        Match, // the Binary read done up to position: the match alone, for the keyword now
+    };
+    Kind kind = Kind::Text;
+    std::int64_t position = 0;
+    bool operator==(const CheckFrom &) const = default;
+};
 
-    // Each step of the check of the file at path, as it happens. A question's answer steers the
-    // check: at an end-of-file mark On reads the file by the Binary method, Skip passes it over
-    // and Stop stops the run; before a piece On reads it, Skip and Stop end the file's read. The
-    // answer to any other step is On, or Stop once the user has stopped the run.
-    virtual Go tell(const Step &step, const QByteArray &path) = 0;
-    // The keyword in force now.
-    virtual const Keyword &keyword() const = 0;
+// How a check ended: its answer, or where it must begin again; and the length it last found
+// its file to have (-1 for none), so that the caller need not ask the file system again.
+struct CheckEnd
+{
+    // On: checked; Skip: passed over at the user's word; Stop: the user stopped the run.
+    Go go = Go::On;
+    std::optional<CheckFrom> again;
+    std::int64_t length = -1;
+};
 
-    // For a check made ahead of its turn: what the text check found at the path when it opened
-    // it (none: nothing there), and whether the check is still wanted; one no longer wanted ends
-    // at its next piece without a word.
-    virtual void opened(const std::optional<host::FileIdentity> &) { }
-    virtual bool abandoned() const { return false; }
-    // Whether a file this long is read in parts by several workers at once instead; the check
-    // then ends at once, having told nothing.
-    virtual bool inParts(std::int64_t) { return false; }
+// What a part of a file read alone found.
+struct PartFound
+{
+    bool found = false; // the keyword, in a match that ends in the part
+    bool eofMark = false; // an end-of-file mark in the part
+    bool changed = false; // the file is not the one expected, or ended before the part did
+    bool utf16 = false; // the first part: the file begins with a UTF-16 byte-order mark
+    host::FileProblem problem = host::FileProblem::None;
 };
 
 // The checks of one file at a time, by one thread. Keeps its matcher and buffer from file to
-// file, and the length it last measured, so that its caller need not ask the file system again.
+// file.
 class FileCheck
 {
 public:
@@ -69,58 +76,47 @@ public:
     FileCheck(const FileCheck &) = delete;
     FileCheck &operator=(const FileCheck &) = delete;
 
-    // Reads the file whole as text and looks for the keyword. A file with an end-of-file mark
-    // before its end is binary: by the read method it is passed over, read by the Binary
-    // method, or the sink is asked. On when the file was checked, Skip when it was passed over
-    // at the user's word, Stop when the user stopped the run.
-    Go searchText(const QByteArray &path, const Keyword &keyword, ReadMethod method,
-                  CheckSink &sink);
-    // Reads the file in pieces as raw bytes, NULs taken as spaces, and looks for the keyword;
-    // answers as searchText. Resumed at a position, the read goes on from there as if it had
-    // begun and shown the pieces before: they are read again without a pause.
-    Go searchBinary(const QByteArray &path, CheckSink &sink,
-                    std::optional<std::int64_t> resumeAt = std::nullopt);
-    // The end of a Binary read that has read end bytes and found the keyword it began with, or
-    // not: the match is the keyword's in force now, so a keyword changed meanwhile has those
-    // bytes searched again for it.
-    Go endBinary(const QByteArray &path, std::int64_t end, const Keyword &readFor, bool found,
-                 CheckSink &sink);
+    // Checks the file at path from where from says, reporting to sink. The text check reads the
+    // file whole as text; a file with an end-of-file mark before its end is binary, and by the
+    // read method it is passed over, read by the Binary method, or the sink is asked. The
+    // Binary read reads it in pieces as raw bytes, NULs taken as spaces. A worker's check is
+    // given ahead; a check on the spot has none.
+    CheckEnd check(const QByteArray &path, CheckFrom from, ReadMethod method, CheckSink &sink,
+                   AheadControl *ahead = nullptr);
+    // The text check and the Binary read, on the spot, begun again as often as they must.
+    Go searchText(const QByteArray &path, ReadMethod method, CheckSink &sink);
+    Go searchBinary(const QByteArray &path, CheckSink &sink);
 
-    // What a part of a file read alone says of the whole.
-    struct Part
-    {
-        bool found = false; // the keyword, in a match that ends in the part
-        bool eofMark = false; // an end-of-file mark in the part
-        bool changed = false; // the file is not the one expected, or ended before the part did
-        bool utf16 = false; // the first part: the file begins with a UTF-16 byte-order mark
-        host::FileProblem problem = host::FileProblem::None;
-    };
     // Reads bytes [from, to) of the file at path, and as much before them as a match that ends
     // in them can take, for the keyword: as the text check reads a file (watching for the
     // end-of-file mark) or as the Binary read does (NULs taken as spaces). For a file too large
     // for one worker, checked by several at once.
-    Part searchPart(const QByteArray &path, const host::FileIdentity &expected, std::int64_t from,
-                    std::int64_t to, const Keyword &keyword, bool binary,
-                    const std::function<bool()> &abandoned);
+    PartFound searchPart(const QByteArray &path, const host::FileIdentity &expected,
+                         std::int64_t from, std::int64_t to, const Keyword &keyword, bool binary,
+                         const std::function<bool()> &abandoned);
 
-    // The length the last check found its file to have, -1 for none: the caller need not ask
-    // the file system again.
-    std::int64_t lastLength() const { return mLastLength; }
     host::FileAccess &files() { return *mFiles; }
 
 private:
+    CheckEnd textCheck(const QByteArray &path, ReadMethod method, CheckSink &sink,
+                       AheadControl *ahead);
+    CheckEnd binaryRead(const QByteArray &path, CheckFrom from, CheckSink &sink,
+                        AheadControl *ahead);
+    // The match of a Binary read done to end, for the keyword in force, without pauses.
+    CheckEnd matchOnly(const QByteArray &path, std::int64_t end, CheckSink &sink,
+                       AheadControl *ahead);
     // The first size bytes of the check's buffer.
     std::span<char> buffer(std::int64_t size);
-    // Whether the file's first end bytes hold the keyword, read anew without pauses; says what
-    // stopped a read that failed.
-    host::FileProblem findIn(host::ReadableFile &file, std::int64_t end, const Keyword &keyword,
-                             bool &found);
 
     std::unique_ptr<host::FileAccess> mFiles;
     PieceSizes mSizes;
+    Pieces mPieces;
     std::unique_ptr<textmatch::Matcher> mTextMatcher;
     host::ReadBuffer mBuffer;
-    std::int64_t mLastLength = -1;
 };
+
+// Whether a file read to its end, that the match found the keyword in or not, is a result: as
+// the match options say, but an empty keyword finds nothing, and lists nothing.
+bool isResult(const Keyword &keyword, bool found);
 
 } // namespace core

@@ -147,11 +147,11 @@ public:
         , mMapped(mapped)
         , mLimits(limits)
         , mOut(out)
-        , mPlaces(keyword.utf8)
-        , mMatcher(keyword.utf8)
+        , mPlaces(keyword.pattern())
+        , mMatcher(keyword.pattern())
         , mReach(std::int64_t(mPlaces.longestMatch()) + 8)
         , mKeep(4 * std::int64_t(std::max(limits.shown, 1)) + mReach + 64)
-        , mPrefilter(!mapped && mReach + 64 <= std::int64_t(kStretch))
+        , mPrefilter(!mapped && !mPlaces.byLines() && mReach + 64 <= std::int64_t(kStretch))
         , mHistFrom(start)
         , mPlacesAt(start)
         , mLineStart(start)
@@ -441,6 +441,11 @@ private:
         std::int64_t keepFrom = histEnd() - mKeep;
         if (!mPending.empty())
             keepFrom = std::min(keepFrom, mPending.front().start);
+        // Matched by lines, the places of the line under way are still to come, with what a
+        // row shows before them.
+        if (mPlaces.byLines())
+            keepFrom = std::min(keepFrom, mPlaces.pendingFrom() - mKeep);
+        keepFrom = std::max(keepFrom, mHistFrom);
         if (keepFrom - mHistFrom < std::int64_t(kStretch))
             return;
         for (int i = 0; i < 3 && isContinuation(*histAt(keepFrom)); ++i)

@@ -137,6 +137,21 @@ Ref PackedPaths::Layout::ref(int slot) const
     return pieces[std::size_t(piece - starts.begin())]->refs[std::size_t(index - *piece)];
 }
 
+int PackedPaths::Layout::slotOf(Ref ref) const
+{
+    const auto piece = std::upper_bound(pieces.begin(), pieces.end(), ref,
+                                        [](Ref wanted, const std::shared_ptr<Piece> &piece) {
+                                            return wanted < piece->refs.front();
+                                        });
+    if (piece == pieces.begin())
+        return 0;
+    const std::vector<Ref> &refs = (*(piece - 1))->refs;
+    const auto at = std::lower_bound(refs.begin(), refs.end(), ref);
+    if (at == refs.end() || *at != ref)
+        return 0;
+    return starts[std::size_t(piece - 1 - pieces.begin())] + int(at - refs.begin()) + 1;
+}
+
 QByteArrayView PackedPaths::Layout::nameAt(Ref ref) const
 {
     return stored(blocks[ref >> 16].get() + (ref & 0xFFFF) + 1);
@@ -417,6 +432,16 @@ bool FileList::contains(QByteArrayView folder, QByteArrayView name) const
     const FolderFiles *files = filesOf(key);
     return files
         && files->names.find(nameHash(key), [&](Ref ref) { return sameName(key, ref); }) != 0;
+}
+
+int FileList::slotOf(const QByteArray &fullPath) const
+{
+    const Key key = keyOf(QByteArrayView(), fullPath);
+    const FolderFiles *files = filesOf(key);
+    const Ref ref = files
+        ? files->names.find(nameHash(key), [&](Ref listed) { return sameName(key, listed); })
+        : 0;
+    return ref != 0 ? mPaths.mLayout.slotOf(ref) : 0;
 }
 
 void FileList::index(const Key &key, Ref ref)

@@ -85,6 +85,8 @@ class PackedPaths
         int count = 0;
 
         Ref ref(int slot) const;
+        // The slot holding ref: the refs grow with the slots.
+        int slotOf(Ref ref) const;
         QByteArrayView folderAt(Ref ref) const;
         QByteArrayView nameAt(Ref ref) const;
         void fullPathInto(Ref ref, QByteArray &path) const;
@@ -181,6 +183,8 @@ public:
     void fullPathInto(int slot, QByteArray &path) const { mPaths.fullPathInto(slot, path); }
     // Whether a listed file has this full path, by the file system's rule for names.
     bool contains(const QByteArray &fullPath) const;
+    // The slot of the listed file with this full path, 0 for none.
+    int slotOf(const QByteArray &fullPath) const;
     bool contains(QByteArrayView folder, QByteArrayView name) const;
     // Appends the file, listed or not.
     void append(const FileEntry &entry);

@@ -4,6 +4,7 @@
 #include "core/match/ByteSearch.h"
 #include "core/match/CaseRules.h"
 #include "core/match/Kmp.h"
+#include "core/match/LineSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -146,7 +147,9 @@ private:
 
 struct Matcher::Impl
 {
-    std::string keyword;
+    std::shared_ptr<const Pattern> pattern;
+    const std::string &keyword;
+    std::unique_ptr<LineSearch> lines; // the other rules of the options
     const ByteSearch *search; // chosen once, for the processor
     Kmp kmp;
     bool empty;
@@ -172,13 +175,18 @@ struct Matcher::Impl
     std::string carry; // the stream's last bytes, from a unit start
     std::string join;
 
-    explicit Impl(std::string_view kw)
-        : keyword(kw)
+    explicit Impl(std::shared_ptr<const Pattern> of)
+        : pattern(std::move(of))
+        , keyword(pattern->keyword())
         , search(&byteSearch())
-        , kmp(decodeAll(kw))
-        , empty(kmp.keyword.empty())
+        , kmp(decodeAll(pattern->byLines() ? std::string_view {} : keyword))
+        , empty(keyword.empty())
         , scanner(kmp, *search)
     {
+        if (pattern->byLines()) {
+            lines = std::make_unique<LineSearch>(pattern);
+            return;
+        }
         const std::vector<Unit> &units = kmp.keyword;
         if (units.empty() || units.size() > kFastMaxLength)
             return;
@@ -344,7 +352,11 @@ struct Matcher::Impl
 };
 
 Matcher::Matcher(std::string_view keywordUtf8)
-    : d(std::make_unique<Impl>(keywordUtf8))
+    : d(std::make_unique<Impl>(Pattern::literal(keywordUtf8)))
+{ }
+
+Matcher::Matcher(std::shared_ptr<const Pattern> pattern)
+    : d(std::make_unique<Impl>(std::move(pattern)))
 { }
 
 Matcher::~Matcher() = default;
@@ -358,6 +370,9 @@ void Matcher::feed(const char *data, std::size_t size)
     const auto *p = reinterpret_cast<const std::uint8_t *>(data);
     if (d->empty) {
         d->found = true;
+    } else if (d->lines) {
+        d->lines->feed(data, size, false, nullptr);
+        d->found = d->lines->found();
     } else if (d->fast || d->anchored) {
         d->feedBlocks(p, size);
     } else {
@@ -371,7 +386,10 @@ void Matcher::finish()
 {
     if (d->found || d->empty)
         return;
-    if (d->fast || d->anchored) {
+    if (d->lines) {
+        d->lines->feed(nullptr, 0, true, nullptr);
+        d->found = d->lines->found();
+    } else if (d->fast || d->anchored) {
         d->found = d->find(reinterpret_cast<const std::uint8_t *>(d->carry.data()), d->carry.size(),
                            true);
     } else {
@@ -391,11 +409,18 @@ void Matcher::reset()
     d->fedAny = false;
     d->carry.clear();
     d->scanner.reset();
+    if (d->lines)
+        d->lines->reset();
 }
 
 const std::string &Matcher::keyword() const
 {
     return d->keyword;
+}
+
+const std::shared_ptr<const Pattern> &Matcher::pattern() const
+{
+    return d->pattern;
 }
 
 void allowAvx2(bool allowed)

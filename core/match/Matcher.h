@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace textmatch {
+class Pattern;
+}
+
 // The one letter-case rule of the program, as a streaming search.
 //
 // Rule: text and keyword are read as UTF-8. Every valid UTF-8 sequence is one character and is
@@ -15,7 +19,8 @@
 // "ÉTÉ" finds "été", and "straße" does not find "STRASSE" (the simple mapping keeps lengths).
 // An empty keyword is found in any text of at least one byte.
 //
-// Plain C++ apart from the lower-case table, which comes from Qt Core.
+// Plain C++ apart from the lower-case table, which comes from Qt Core. The other rules of a
+// keyword's options (Pattern) are found line by line, behind the same interface.
 namespace textmatch {
 
 // Streaming search for one keyword. Feed the bytes of a text in pieces of any size, call finish()
@@ -26,6 +31,8 @@ class Matcher
 public:
     // keywordUtf8: the keyword as UTF-8 bytes (invalid bytes stand for themselves).
     explicit Matcher(std::string_view keywordUtf8);
+    // The keyword under its options.
+    explicit Matcher(std::shared_ptr<const Pattern> pattern);
     ~Matcher();
     Matcher(Matcher &&) noexcept;
     Matcher &operator=(Matcher &&) noexcept;
@@ -42,6 +49,7 @@ public:
     void reset();
 
     const std::string &keyword() const;
+    const std::shared_ptr<const Pattern> &pattern() const;
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include "core/match/ByteSearch.h"
 #include "core/match/CaseRules.h"
 #include "core/match/Kmp.h"
+#include "core/match/LineSearch.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,6 +29,7 @@ struct KeywordPlaces::Impl
 {
     Kmp kmp;
     const ByteSearch *search = &byteSearch();
+    std::unique_ptr<LineSearch> lines; // the other rules of the options
 
     std::size_t state = 0;
     std::vector<std::int64_t> starts; // where the last characters stepped began, in a ring
@@ -37,9 +39,11 @@ struct KeywordPlaces::Impl
     std::uint8_t pend[4] = {}; // an unfinished character at the end of the last piece
     std::size_t pending = 0;
 
-    explicit Impl(std::string_view kw)
-        : kmp(decodeAll(kw))
+    explicit Impl(const std::shared_ptr<const Pattern> &pattern)
+        : kmp(decodeAll(pattern->byLines() ? std::string_view {} : pattern->keyword()))
     {
+        if (pattern->byLines())
+            lines = std::make_unique<LineSearch>(pattern);
         if (kmp.keyword.empty())
             return;
         starts.resize(std::bit_ceil(kmp.keyword.size()));
@@ -120,7 +124,11 @@ struct KeywordPlaces::Impl
 };
 
 KeywordPlaces::KeywordPlaces(std::string_view keywordUtf8)
-    : d(std::make_unique<Impl>(keywordUtf8))
+    : d(std::make_unique<Impl>(Pattern::literal(keywordUtf8)))
+{ }
+
+KeywordPlaces::KeywordPlaces(std::shared_ptr<const Pattern> pattern)
+    : d(std::make_unique<Impl>(pattern))
 { }
 
 KeywordPlaces::~KeywordPlaces() = default;
@@ -130,8 +138,22 @@ std::size_t KeywordPlaces::longestMatch() const
     return 4 * d->kmp.keyword.size();
 }
 
+bool KeywordPlaces::byLines() const
+{
+    return d->lines != nullptr;
+}
+
+std::int64_t KeywordPlaces::pendingFrom() const
+{
+    return d->lines ? d->lines->lineStart() : d->at;
+}
+
 void KeywordPlaces::feed(const char *data, std::size_t size, bool final, std::vector<Place> &found)
 {
+    if (d->lines) {
+        d->lines->feed(data, size, final, &found);
+        return;
+    }
     if (d->kmp.keyword.empty()) {
         d->at += std::int64_t(size);
         return;
@@ -141,6 +163,8 @@ void KeywordPlaces::feed(const char *data, std::size_t size, bool final, std::ve
 
 void KeywordPlaces::restart(std::int64_t at)
 {
+    if (d->lines)
+        d->lines->reset(at);
     d->state = 0;
     d->pending = 0;
     d->at = at;

@@ -12,6 +12,8 @@
 // says where, in the stretches that do.
 namespace textmatch {
 
+class Pattern;
+
 // A character of a text: a code point, or kByte + b for a byte b outside valid UTF-8.
 using TextChar = std::uint32_t;
 inline constexpr TextChar kByte = 0x110000;
@@ -36,12 +38,19 @@ public:
     // keywordUtf8: the keyword as UTF-8 bytes (invalid bytes stand for themselves). An empty
     // keyword is placed nowhere.
     explicit KeywordPlaces(std::string_view keywordUtf8);
+    // The keyword under its options. Matched line by line, the matches of a line are found once
+    // its end is fed.
+    explicit KeywordPlaces(std::shared_ptr<const Pattern> pattern);
     ~KeywordPlaces();
     KeywordPlaces(const KeywordPlaces &) = delete;
     KeywordPlaces &operator=(const KeywordPlaces &) = delete;
 
-    // The most bytes of text one match can take.
+    // The most bytes of text one match can take, when they are not a line's.
     std::size_t longestMatch() const;
+    // Whether matches are found by lines; then no match found later starts before
+    // pendingFrom().
+    bool byLines() const;
+    std::int64_t pendingFrom() const;
     // Feeds the next bytes of the text and appends each match that ends in them to found;
     // final: the text ends with them.
     void feed(const char *data, std::size_t size, bool final, std::vector<Place> &found);

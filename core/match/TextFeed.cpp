@@ -62,7 +62,7 @@ TextFeed::TextFeed(Matcher &matcher, FeedOptions options)
     , mEncoding(options.encoding)
 {
     if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE)
-        mRawMatcher = std::make_unique<Matcher>(mMatcher.keyword());
+        mRawMatcher = std::make_unique<Matcher>(mMatcher.pattern());
 }
 
 std::size_t unitStart(const char *data, std::size_t size)
@@ -87,7 +87,7 @@ void TextFeed::decide(bool atEnd)
     if (mEncoding != Encoding::Undecided)
         mHead.erase(0, markLength);
     if (mEncoding == Encoding::Utf16LE || mEncoding == Encoding::Utf16BE)
-        mRawMatcher = std::make_unique<Matcher>(mMatcher.keyword());
+        mRawMatcher = std::make_unique<Matcher>(mMatcher.pattern());
 }
 
 void TextFeed::feed(const char *data, std::size_t size)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/run/LookAhead.h"
 
+#include "platform/Host.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -29,20 +31,114 @@ constexpr std::size_t kTakeAtOnce = 64;
 // A file this long or longer is read in parts of the second size by every worker free.
 constexpr std::int64_t kInPartsFrom = std::int64_t(16) << 20;
 constexpr std::int64_t kPartSize = std::int64_t(4) << 20;
+// The checks a worker has done of those it claimed together are handed over before it reads a
+// file this long, and once this long has passed since it claimed them: the run never waits
+// for a check done behind one under way.
+constexpr std::int64_t kLongFile = std::int64_t(1) << 20;
+constexpr std::chrono::milliseconds kHandOverAfter { host::kFrameMs };
 
 } // namespace
+
+// A long file read in parts by the worker whose job it is and every worker free: each part is
+// read as the whole check would read it, and what the parts found counts from the file's
+// start on, as far as they are read one after the other.
+class LookAhead::Parts final : public PartsReading
+{
+public:
+    Parts(LookAhead &ahead, const std::shared_ptr<Job> &job, FileCheck &check,
+          const host::FileIdentity &identity, const Keyword &keyword, bool binary)
+        : mAhead(ahead)
+        , mJob(job)
+        , mCheck(check)
+        , mLength(identity.length)
+        , mBinary(binary)
+    {
+        job->beginParts(identity.length, kPartSize, keyword, identity, binary);
+        {
+            const common::MutexLock lock(mAhead.mLock);
+            mAhead.mInParts.push_back(job);
+        }
+        mAhead.mWork.notifyAll();
+    }
+    ~Parts() override
+    {
+        mJob->enoughParts();
+        const common::MutexLock lock(mAhead.mLock);
+        std::erase(mAhead.mInParts, mJob);
+    }
+
+    PartsFound readTo(std::int64_t end) override
+    {
+        while (mFound.readTo < end && !mEnded) {
+            // The worker reads parts while any are left, then waits for the others' to be read.
+            const std::optional<PartToRead> part = mJob->nextPart();
+            if (part)
+                mAhead.readPart(*mJob, *part, mCheck);
+            const Job::PartsRead read = mJob->waitForParts(mFirst, mSeen, !part);
+            mSeen = read.read;
+            take(read.found);
+            // Every part that will be read is, and the ones from the start reach no further:
+            // the check is no longer wanted.
+            if (read.all && mFound.readTo < end && read.found.empty())
+                break;
+        }
+        return mFound;
+    }
+
+private:
+    // Counts the parts read one after the other from the first not yet counted.
+    void take(const std::vector<PartFound> &parts)
+    {
+        for (const PartFound &part : parts) {
+            if (part.changed || part.problem != host::FileProblem::None) {
+                mFound.changed = part.changed;
+                mFound.problem = part.problem;
+                return end();
+            }
+            mFound.found = mFound.found || part.found;
+            mFound.readTo = std::min(mLength, std::int64_t(++mFirst) * kPartSize);
+            // A UTF-16 file is decoded from its start; the text is read no further than a mark.
+            if (!mBinary && mFirst == 1 && part.utf16) {
+                mFound.utf16 = true;
+                return end();
+            }
+            if (!mBinary && part.eofMark) {
+                mFound.eofMark = true;
+                return end();
+            }
+        }
+    }
+    void end()
+    {
+        mEnded = true;
+        mJob->enoughParts();
+    }
+
+    LookAhead &mAhead;
+    std::shared_ptr<Job> mJob;
+    FileCheck &mCheck;
+    const std::int64_t mLength;
+    const bool mBinary;
+    PartsFound mFound;
+    std::size_t mFirst = 0; // the parts counted
+    std::size_t mSeen = 0; // the parts read when last looked
+    bool mEnded = false; // what was found ends the reading
+};
 
 // What a worker's check tells goes into its job's story, to be told again at the file's turn.
 // The worker asks no one: at an end-of-file mark it reads on by the Binary method only when
 // that is the read method, and it never stops a Binary read of its own accord. The story is
 // handed on when the check is done, and every few pieces of a Binary read.
-class LookAhead::Sink final : public CheckSink
+class LookAhead::Sink final : public CheckSink, public AheadControl
 {
 public:
-    Sink(LookAhead &ahead, const Claim &claim, const Keyword &keyword)
+    Sink(LookAhead &ahead, const Claim &claim, const Keyword &keyword, FileCheck &check,
+         InHand &hand)
         : mAhead(ahead)
         , mClaim(claim)
         , mKeyword(keyword)
+        , mCheck(check)
+        , mHand(hand)
     { }
 
     Go tell(const Step &step, const QByteArray &) override
@@ -53,50 +149,50 @@ public:
         if (step.kind == Step::Kind::NextPiece && abandoned())
             return Go::Stop;
         if (step.kind == Step::Kind::Pause && ++mPauses % kPiecesHandedOn == 0) {
-            handOn(false);
+            handOn(nullptr);
             if (!mShowing)
                 mShowing = mAhead.showing(mClaim);
         }
         return Go::On;
     }
     const Keyword &keyword() const override { return mKeyword; }
+
     void opened(const std::optional<host::FileIdentity> &identity) override
     {
         mIdentity = identity;
+        if (identity && identity->length >= kLongFile)
+            mAhead.settleNow(mHand);
     }
     bool abandoned() const override
     {
         return mClaim.job->cancelled() || mAhead.mStopped.load(std::memory_order_relaxed);
     }
-    bool inParts(std::int64_t length) override
+    std::unique_ptr<PartsReading> inParts(const QByteArray &, const host::FileIdentity &identity,
+                                          const Keyword &keyword, bool binary) override
     {
-        if (mWhole || length < kInPartsFrom)
-            return false;
-        mPartsOf = length;
-        return true;
+        // A keyword matched by lines is looked for by one worker: a line may be of any length.
+        if (identity.length < kInPartsFrom || keyword.pattern()->byLines())
+            return nullptr;
+        return std::make_unique<Parts>(mAhead, mClaim.job, mCheck, identity, keyword, binary);
     }
-    // The length of the file the check left to be read in parts; from now on none is.
-    std::optional<std::int64_t> takeParts()
-    {
-        mWhole = true;
-        return std::exchange(mPartsOf, std::nullopt);
-    }
-    const std::optional<host::FileIdentity> &identity() const { return mIdentity; }
 
-    // The story so far, or all of it once the check is done, measuring length.
-    void handOn(bool done, std::int64_t length = -1)
+    // The story so far, or all of it once the check has ended as end says.
+    void handOn(const CheckEnd *end)
     {
-        if (done)
+        if (end)
             mStory.finish();
-        const bool stopped = done && abandoned();
+        const bool stopped = end && abandoned();
         mClaim.job->change([&](Job::State &state) {
             mStory.bringUp(state.story);
             state.identityKnown = true;
             state.identity = mIdentity;
             state.events = mClaim.events;
-            state.done = done;
+            state.done = end != nullptr;
             state.abandoned = stopped;
-            state.length = length;
+            if (end) {
+                state.again = end->again;
+                state.length = end->length;
+            }
         });
     }
 
@@ -104,12 +200,12 @@ private:
     LookAhead &mAhead;
     const Claim &mClaim;
     const Keyword &mKeyword;
+    FileCheck &mCheck;
+    InHand &mHand;
     Story mStory;
     std::optional<host::FileIdentity> mIdentity;
     int mPauses = 0;
     bool mShowing = false;
-    bool mWhole = false; // read whole by this worker, not in parts
-    std::optional<std::int64_t> mPartsOf;
 };
 
 Job::State Job::state()
@@ -146,28 +242,38 @@ void Job::beginParts(std::int64_t length, std::int64_t size, const Keyword &keyw
 {
     const common::MutexLock lock(mLock);
     mParts = std::make_unique<Parts>();
-    mParts->given = { 0, 0, 0, keyword, identity, binary };
+    mParts->given = { 0, 0, 0, ++mReadings, keyword, identity, binary };
     mParts->size = size;
     mParts->length = length;
     mParts->found.assign(std::size_t((length + size - 1) / size), std::nullopt);
 }
 
-std::optional<Job::Part> Job::nextPart()
+void Job::enoughParts()
+{
+    const common::MutexLock lock(mLock);
+    if (mParts)
+        mParts->enough = true;
+}
+
+std::optional<PartToRead> Job::nextPart()
 {
     const common::MutexLock lock(mLock);
     if (!mParts || cancelled() || mParts->enough || mParts->next >= mParts->found.size())
         return std::nullopt;
-    Part part = mParts->given;
+    PartToRead part = mParts->given;
     part.index = mParts->next++;
     part.from = std::int64_t(part.index) * mParts->size;
     part.to = std::min(part.from + mParts->size, mParts->length);
     return part;
 }
 
-void Job::partRead(const Part &part, const FileCheck::Part &found)
+void Job::partRead(const PartToRead &part, const PartFound &found)
 {
     {
         const common::MutexLock lock(mLock);
+        // A part of a reading the job has gone past counts no more.
+        if (!mParts || mParts->given.reading != part.reading)
+            return;
         mParts->found[part.index] = found;
         ++mParts->read;
         // The text check reads no further than an end-of-file mark.
@@ -177,15 +283,19 @@ void Job::partRead(const Part &part, const FileCheck::Part &found)
     mChanged.notifyAll();
 }
 
-Job::PartsRead Job::waitForParts(std::size_t seen, bool wait)
+Job::PartsRead Job::waitForParts(std::size_t first, std::size_t seen, bool wait)
 {
     const common::MutexLock lock(mLock);
     for (;;) {
         const Parts &parts = *mParts;
         const bool handedOut = cancelled() || parts.enough || parts.next == parts.found.size();
         const bool all = handedOut && parts.read == parts.next;
-        if (all || !wait || parts.read > seen)
-            return { parts.found, parts.read, all };
+        if (all || !wait || parts.read > seen) {
+            PartsRead read { {}, parts.read, all };
+            for (std::size_t part = first; part < parts.found.size() && parts.found[part]; ++part)
+                read.found.push_back(*parts.found[part]);
+            return read;
+        }
         mChanged.wait(mLock);
     }
 }
@@ -235,6 +345,7 @@ void LookAhead::start(codeMain::FileList::Snapshot files, int first, int count,
             if (ahead.job)
                 ahead.job->cancel();
         std::swap(passed, mAhead);
+        mRechecks.clear();
         mBatch = std::move(batch);
         ++mBatchSerial;
         mNext = 0;
@@ -326,6 +437,32 @@ std::shared_ptr<Job> LookAhead::take(std::size_t index, std::chrono::steady_cloc
     return mTaken.empty() ? nullptr : mTaken.front();
 }
 
+void LookAhead::recheck(std::size_t index, CheckFrom from)
+{
+    mTaken.clear();
+    std::shared_ptr<Job> replaced;
+    {
+        const common::MutexLock lock(mLock);
+        if (!mBatch || index >= mBatch->count || index < mVisited)
+            return;
+        auto job = std::make_shared<Job>();
+        job->from = from;
+        job->method = mBatch->method;
+        Ahead &entry = mAhead[index % mLimits.files];
+        if (index < mNext) {
+            replaced = std::move(entry.job);
+            if (replaced)
+                replaced->cancel();
+            mBytesAhead -= entry.bytes;
+        } else {
+            mNext = index + 1;
+        }
+        entry = { job };
+        mRechecks.push_back({ index, mBatchSerial, std::move(job), mEvents });
+    }
+    mWork.notifyAll();
+}
+
 void LookAhead::stop()
 {
     mStopped = true;
@@ -382,6 +519,30 @@ bool LookAhead::settle(const Claim &claim, std::int64_t bytes, bool done)
     return mRunWaits && ready(mVisited);
 }
 
+bool LookAhead::settleChecked(InHand &hand)
+{
+    bool wake = false;
+    for (; hand.settledTo < hand.checked; ++hand.settledTo) {
+        const Claim &claim = hand.claims[hand.settledTo];
+        wake = settle(claim, claim.length, true) || wake;
+    }
+    return wake;
+}
+
+void LookAhead::settleNow(InHand &hand)
+{
+    if (hand.settledTo == hand.checked)
+        return;
+    bool wake;
+    {
+        const common::MutexLock lock(mLock);
+        wake = settleChecked(hand);
+    }
+    hand.since = std::chrono::steady_clock::now();
+    if (wake)
+        mReady.notifyAll();
+}
+
 bool LookAhead::showing(const Claim &claim)
 {
     bool wake;
@@ -402,7 +563,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
     FileCheck check(std::move(files), mSizes);
     std::uint64_t foldersOpenedAfter = 0; // the events before the folders the worker keeps
     std::vector<std::shared_ptr<Job>> spares; // made before the lock is taken
-    std::vector<Claim> claims; // the files claimed at once, checked in order
+    InHand hand; // the files claimed at once, checked in order
     std::vector<std::shared_ptr<Job>> passed; // freed outside the lock
     for (;;) {
         while (spares.size() < kClaimAtOnce)
@@ -414,12 +575,18 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
         {
             const common::MutexLock lock(mLock);
             std::swap(passed, mPassed);
-            for (const Claim &finished : std::exchange(claims, {}))
-                wakeRun = settle(finished, finished.length, true) || wakeRun;
+            wakeRun = settleChecked(hand);
+            hand = {};
             for (;;) {
                 if (mQuit)
                     return;
-                // A look at the files made suspect comes first: the run would do it otherwise.
+                // A check begun again is what the run waits for.
+                if (!mRechecks.empty()) {
+                    hand.claims.push_back(std::move(mRechecks.front()));
+                    mRechecks.erase(mRechecks.begin());
+                    break;
+                }
+                // A look at the files made suspect comes next: the run would do it otherwise.
                 if (const std::optional<std::size_t> suspected = suspect()) {
                     Ahead &entry = mAhead[*suspected % mLimits.files];
                     entry.confirming = true;
@@ -438,12 +605,12 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                         = mLimits.files - std::min(mLimits.files, mNext - mVisited);
                     const std::size_t count
                         = std::clamp<std::size_t>(room / (2 * mWorkerCount), 1, kClaimAtOnce);
-                    while (claims.size() < count && claimable()) {
+                    while (hand.claims.size() < count && claimable()) {
                         Claim claim { mNext++, mBatchSerial, std::move(spares.back()), mEvents };
                         spares.pop_back();
                         claim.job->method = mBatch->method;
                         mAhead[claim.index % mLimits.files] = { claim.job };
-                        claims.push_back(std::move(claim));
+                        hand.claims.push_back(std::move(claim));
                     }
                     break;
                 }
@@ -459,7 +626,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             mReady.notifyAll();
         passed.clear();
         if (helping) {
-            if (const std::optional<Job::Part> part = helping->nextPart()) {
+            if (const std::optional<PartToRead> part = helping->nextPart()) {
                 readPart(*helping, *part, check);
             } else {
                 const common::MutexLock lock(mLock);
@@ -467,7 +634,7 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             }
             continue;
         }
-        const std::uint64_t events = confirming ? confirming->events : claims.front().events;
+        const std::uint64_t events = confirming ? confirming->events : hand.claims.front().events;
         // A folder kept open across the window's events may no longer be the one at its path.
         if (events != foldersOpenedAfter) {
             check.files().forgetFolders();
@@ -487,157 +654,32 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
             continue;
         }
 
-        for (Claim &claim : claims) {
+        hand.since = std::chrono::steady_clock::now();
+        for (Claim &claim : hand.claims) {
             batch->files.fullPathInto(batch->first + int(claim.index), claim.job->path);
-            Sink sink(*this, claim, batch->keyword);
+            Sink sink(*this, claim, batch->keyword, check, hand);
             // Asked at a mark, the worker's sink answers by the read method it checks by. A
             // check no longer wanted is not begun.
+            CheckEnd end;
             if (!sink.abandoned()) {
-                check.searchText(claim.job->path, batch->keyword, ReadMethod::Ask, sink);
-                claim.length = check.lastLength();
-                if (sink.takeParts())
-                    checkInParts(claim, sink, check);
+                end = check.check(claim.job->path, claim.job->from, ReadMethod::Ask, sink, &sink);
+                claim.length = end.length;
             }
-            sink.handOn(true, claim.length);
+            sink.handOn(&end);
+            ++hand.checked;
+            if (claim.length >= kLongFile
+                || std::chrono::steady_clock::now() - hand.since >= kHandOverAfter)
+                settleNow(hand);
         }
     }
 }
 
-void LookAhead::readPart(Job &job, const Job::Part &part, FileCheck &check)
+void LookAhead::readPart(Job &job, const PartToRead &part, FileCheck &check)
 {
-    const FileCheck::Part found = check.searchPart(
+    const PartFound found = check.searchPart(
         job.path, part.identity, part.from, part.to, part.keyword, part.binary,
         [&] { return job.cancelled() || mStopped.load(std::memory_order_relaxed); });
     job.partRead(part, found);
-}
-
-Job::PartsRead LookAhead::readParts(const Claim &claim, Sink *pieces, FileCheck &check)
-{
-    Job &job = *claim.job;
-    {
-        const common::MutexLock lock(mLock);
-        mInParts.push_back(claim.job);
-    }
-    mWork.notifyAll();
-
-    // The Binary read's pieces, told as far as the parts from the first on are read: piece
-    // after piece of its own size, each beginning the keyword's length before the last ended.
-    const std::int64_t length = claim.length;
-    std::int64_t position = 0;
-    const auto tellPieces = [&](std::int64_t readTo) {
-        if (!pieces)
-            return;
-        const std::int64_t k
-            = std::min<std::int64_t>(pieces->keyword().text.size(), mSizes.binary / 2);
-        while (position + mSizes.binary < length) {
-            const std::int64_t end = std::max<std::int64_t>(position - k, 0) + mSizes.binary;
-            if (end > readTo || pieces->tell({ Step::Kind::NextPiece }, job.path) != Go::On)
-                return;
-            position = end;
-            pieces->tell({ Step::Kind::Piece, position, length }, job.path);
-            pieces->tell({ Step::Kind::Pause }, job.path);
-        }
-    };
-
-    Job::PartsRead read;
-    for (;;) {
-        // The worker reads parts while any are left, then waits for the others' to be read.
-        const std::optional<Job::Part> part = job.nextPart();
-        if (part)
-            readPart(job, *part, check);
-        read = job.waitForParts(read.read, !part);
-        // Only parts read whole, as the file was, count.
-        std::size_t first = 0;
-        while (first < read.found.size() && read.found[first] && !read.found[first]->changed
-               && read.found[first]->problem == host::FileProblem::None)
-            ++first;
-        tellPieces(std::min(length, std::int64_t(first) * kPartSize));
-        if (read.all)
-            break;
-    }
-    {
-        const common::MutexLock lock(mLock);
-        std::erase(mInParts, claim.job);
-    }
-    return read;
-}
-
-void LookAhead::checkInParts(const Claim &claim, Sink &sink, FileCheck &check)
-{
-    using Kind = Step::Kind;
-    Job &job = *claim.job;
-    const QByteArray &path = job.path;
-    const Keyword &keyword = sink.keyword();
-    // The file's parts were read of one file, the one opened first, as it was then.
-    const auto changed = [&](const Job::PartsRead &read) {
-        for (const std::optional<FileCheck::Part> &part : read.found)
-            if (part && part->changed)
-                return true;
-        return check.files().identity(path) != sink.identity();
-    };
-    const auto firstProblem = [](const Job::PartsRead &read) {
-        for (const std::optional<FileCheck::Part> &part : read.found)
-            if (part && part->problem != host::FileProblem::None)
-                return part->problem;
-        return host::FileProblem::None;
-    };
-    const auto found = [](const Job::PartsRead &read) {
-        return std::any_of(
-            read.found.begin(), read.found.end(),
-            [](const std::optional<FileCheck::Part> &part) { return part && part->found; });
-    };
-    const auto fallBack = [&] { job.change([](Job::State &state) { state.changed = true; }); };
-
-    job.beginParts(claim.length, kPartSize, keyword, *sink.identity(), false);
-    const Job::PartsRead text = readParts(claim, nullptr, check);
-    if (sink.abandoned())
-        return;
-    // A UTF-16 file is decoded from its start: one worker reads it whole.
-    if (!text.found.empty() && text.found.front() && text.found.front()->utf16) {
-        check.searchText(path, keyword, ReadMethod::Ask, sink);
-        return;
-    }
-    if (changed(text))
-        return fallBack();
-    sink.tell({ Kind::Busy, 1 }, path);
-    if (const host::FileProblem problem = firstProblem(text); problem != host::FileProblem::None) {
-        sink.tell({ Kind::Busy, 0 }, path);
-        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-        return;
-    }
-    const bool eofMark = std::any_of(
-        text.found.begin(), text.found.end(),
-        [](const std::optional<FileCheck::Part> &part) { return part && part->eofMark; });
-    if (!eofMark) {
-        sink.tell({ Kind::Busy, 0 }, path);
-        if (found(text))
-            sink.tell({ Kind::Match }, path);
-        return;
-    }
-    if (sink.tell({ Kind::AskBinary }, path) != Go::On)
-        return;
-
-    sink.tell({ Kind::BinaryStarting }, path);
-    sink.tell({ Kind::Busy, 1 }, path);
-    job.beginParts(claim.length, kPartSize, keyword, *sink.identity(), true);
-    const Job::PartsRead binary = readParts(claim, &sink, check);
-    if (sink.abandoned())
-        return;
-    if (changed(binary))
-        return fallBack();
-    if (const host::FileProblem problem = firstProblem(binary);
-        problem != host::FileProblem::None) {
-        sink.tell({ Kind::Busy, 0 }, path);
-        sink.tell({ Kind::Problem, std::int64_t(problem) }, path);
-        sink.tell({ Kind::BinaryEnded }, path);
-        return;
-    }
-    sink.tell({ Kind::RestRead }, path);
-    sink.tell({ Kind::Pause }, path);
-    sink.tell({ Kind::Busy, 0 }, path);
-    if (found(binary))
-        sink.tell({ Kind::Match }, path);
-    sink.tell({ Kind::BinaryEnded }, path);
 }
 
 } // namespace core

@@ -18,6 +18,17 @@
 
 namespace core {
 
+// A part of a long file, handed to a worker to read.
+struct PartToRead
+{
+    std::size_t index = 0;
+    std::int64_t from = 0, to = 0;
+    std::uint64_t reading = 0; // which reading of the file it belongs to
+    Keyword keyword;
+    host::FileIdentity identity; // of the file the parts are read of
+    bool binary = false; // read as the Binary read does, else as the text check
+};
+
 // The check of one file by a worker, while it runs and once it is done. The worker writes it
 // and hands it on now and then; the run reads what was handed on.
 class Job
@@ -33,16 +44,18 @@ public:
         std::uint64_t events = 0;
         bool done = false;
         bool abandoned = false; // done, but stopped before its end
-        // Done, but the file changed under the worker's read: what it read is not the file.
-        bool changed = false;
+        // Done, but what it read no longer holds: the check begins again from here.
+        std::optional<CheckFrom> again;
         std::int64_t length = -1; // the file's length as the check last measured it
         std::uint64_t changes = 0; // grows with every change of the above
     };
 
-    // Both set by the worker that claims the job before it hands on anything of it (under the
+    // Set by whoever makes the job, before a worker claims it; then left alone.
+    CheckFrom from; // where its check begins
+    ReadMethod method = ReadMethod::Ascii; // the read method the worker checks by
+    // Set by the worker that claims the job before it hands on anything of it (under the
     // look-ahead's lock); then left alone.
     QByteArray path;
-    ReadMethod method = ReadMethod::Ascii; // the read method the worker checks by
 
     // The worker's side: changes the state and wakes the run if it waits for this job.
     template<typename Change> void change(Change &&change) EXCLUDES(mLock)
@@ -76,46 +89,42 @@ public:
 
     // A file too long for one worker is read in parts by several at once: the worker whose
     // job it is shares the reading out, and any worker may read a part.
-    struct Part
-    {
-        std::size_t index = 0;
-        std::int64_t from = 0, to = 0;
-        Keyword keyword;
-        host::FileIdentity identity; // of the file the parts are read of
-        bool binary = false; // read as the Binary read does, else as the text check
-    };
     // Parts of size bytes from 0 to length; what was handed out before is let go.
     void beginParts(std::int64_t length, std::int64_t size, const Keyword &keyword,
                     const host::FileIdentity &identity, bool binary) EXCLUDES(mLock);
+    // No more parts are handed out: the reading has found what it needs.
+    void enoughParts() EXCLUDES(mLock);
     // The next part to read, none when none is left or the job is no longer wanted.
-    std::optional<Part> nextPart() EXCLUDES(mLock);
-    void partRead(const Part &part, const FileCheck::Part &found) EXCLUDES(mLock);
-    // What the parts found so far, by their order, at once or, waiting, once more of them are
-    // read than seen; and whether every part that will be read is.
+    std::optional<PartToRead> nextPart() EXCLUDES(mLock);
+    void partRead(const PartToRead &part, const PartFound &found) EXCLUDES(mLock);
+    // What the parts from part first on found, as far as they are read one after the other, at
+    // once or, waiting, once more of them are read than seen; and whether every part that will
+    // be read is.
     struct PartsRead
     {
-        std::vector<std::optional<FileCheck::Part>> found;
+        std::vector<PartFound> found;
         std::size_t read = 0;
         bool all = false;
     };
-    PartsRead waitForParts(std::size_t seen, bool wait) EXCLUDES(mLock);
+    PartsRead waitForParts(std::size_t first, std::size_t seen, bool wait) EXCLUDES(mLock);
 
 private:
     struct Parts
     {
-        Part given; // the keyword, the file, the reading
+        PartToRead given; // the keyword, the file, the reading
         std::int64_t size = 0; // of a part
         std::int64_t length = 0;
         std::size_t next = 0; // the next part to hand out
         std::size_t read = 0;
-        bool enough = false; // a part found an end-of-file mark: the text check needs no more
-        std::vector<std::optional<FileCheck::Part>> found;
+        bool enough = false; // no more are handed out
+        std::vector<std::optional<PartFound>> found;
     };
 
     common::Mutex mLock;
     common::CondVar mChanged; // for the run, and for the worker whose parts others read
     State mState GUARDED_BY(mLock);
     std::unique_ptr<Parts> mParts GUARDED_BY(mLock); // only for a file read in parts
+    std::uint64_t mReadings GUARDED_BY(mLock) = 0; // one more with every beginParts
     bool mRunWaits GUARDED_BY(mLock) = false;
     std::atomic<bool> mCancelled { false };
 };
@@ -149,6 +158,9 @@ public:
     // Called by the run alone, for one file after the other.
     std::shared_ptr<Job> take(std::size_t index, std::chrono::steady_clock::duration wait)
         EXCLUDES(mLock);
+    // The check of file index, the one the run is at, begins again from where from says, ahead
+    // of every other work; take() gives it.
+    void recheck(std::size_t index, CheckFrom from) EXCLUDES(mLock);
     // No worker reads on.
     void stop();
     // The window has handled events this many times since the run began.
@@ -183,16 +195,22 @@ private:
         std::uint64_t events = 0; // handled when it was claimed
         std::int64_t length = -1; // once checked
     };
+    // The claims a worker holds, checked in order; those before settledTo are handed over.
+    struct InHand
+    {
+        std::vector<Claim> claims;
+        std::size_t checked = 0;
+        std::size_t settledTo = 0;
+        std::chrono::steady_clock::time_point since; // when the first not handed over was claimed
+    };
     class Sink;
+    class Parts;
 
     void work(std::unique_ptr<host::FileAccess> files) EXCLUDES(mLock);
-    // The check of a file too long for one worker, shared out in parts; as the text check
-    // with its sequel, told to sink.
-    void checkInParts(const Claim &claim, Sink &sink, FileCheck &check) EXCLUDES(mLock);
-    // Reads the file's parts with the other workers, telling the Binary read's pieces as the
-    // parts from the first on are read; what the parts found.
-    Job::PartsRead readParts(const Claim &claim, Sink *pieces, FileCheck &check) EXCLUDES(mLock);
-    void readPart(Job &job, const Job::Part &part, FileCheck &check);
+    void readPart(Job &job, const PartToRead &part, FileCheck &check);
+    // Hands over the checks done of those in hand. Whether the run is to be woken.
+    bool settleChecked(InHand &hand) REQUIRES(mLock);
+    void settleNow(InHand &hand) EXCLUDES(mLock);
     // The next file of the batch for a worker, when the limits let it have one.
     bool claimable() const REQUIRES(mLock);
     // A job ahead that the window's events made suspect, for a worker to look at its file
@@ -225,6 +243,8 @@ private:
     std::size_t mVisited GUARDED_BY(mLock) = 0; // the file the run is at
     // The jobs from the one the run is at to the last claimed, by index modulo the file limit.
     std::vector<Ahead> mAhead GUARDED_BY(mLock);
+    // The checks begun again that no worker has claimed yet; the run waits for them.
+    std::vector<Claim> mRechecks GUARDED_BY(mLock);
     // The jobs read in parts that have parts left to hand out, the earliest first.
     std::vector<std::shared_ptr<Job>> mInParts GUARDED_BY(mLock);
     // The jobs the run has passed, freed by a worker: the run's thread is the one that the

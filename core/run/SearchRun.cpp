@@ -37,11 +37,10 @@ void SearchRun::stop()
 Go SearchRun::tell(const Step &step, const QByteArray &path)
 {
     const Go go = mSink.tell(step, path);
-    if (step.kind == Kind::Pause) {
-        noteEvents();
-        if (go == Go::Stop)
-            stop();
-    }
+    // Pauses handle what the user did, and so do the boxes of messages and questions.
+    noteEvents();
+    if (step.kind == Kind::Pause && go == Go::Stop)
+        stop();
     return go;
 }
 
@@ -63,6 +62,37 @@ void SearchRun::noteEvents()
         mAhead->setEvents(events);
 }
 
+void SearchRun::takeList(ReadMethod method)
+{
+    mListed = mFiles.snapshot();
+    mListedGeneration = mFiles.generation();
+    mFileCount = mListed.count();
+    if (mAhead)
+        startLookAhead(1, method);
+}
+
+bool SearchRun::stillListed(int file) const
+{
+    if (mFiles.generation() == mListedGeneration)
+        return file <= mFiles.count();
+    return mFiles.contains(mListed.fullPath(file));
+}
+
+int SearchRun::nextListed(int file) const
+{
+    for (int next = file + 1; next <= mFileCount; ++next)
+        if (stillListed(next))
+            return next;
+    return 0;
+}
+
+int SearchRun::slotNow(int file) const
+{
+    if (mFiles.generation() == mListedGeneration)
+        return file;
+    return mFiles.slotOf(mListed.fullPath(file));
+}
+
 void SearchRun::run()
 {
     mEventsSeen = mSink.eventsHandled();
@@ -75,9 +105,8 @@ void SearchRun::run()
         mAhead = std::make_unique<LookAhead>(std::move(mWorkerFiles), PieceSizes(),
                                              LookAhead::Limits());
         mAhead->setEvents(mEventsSeen);
-        mFileCount = mFiles.count();
-        startLookAhead(1, mSink.readMethod());
     }
+    takeList(mSink.readMethod());
     const std::int64_t totalBytes
         = measuring.empty() ? mFiles.totalBytes(mChecks.files()) : mFiles.totalBytes(measuring);
     measuring.clear();
@@ -86,24 +115,21 @@ void SearchRun::run()
     if (mFiles.count() >= 1)
         mSink.ShowSearchStatus(1);
     tell({ Kind::Pause }, QByteArray());
+    if (mFiles.generation() != mListedGeneration || mFiles.count() != mFileCount)
+        takeList(mSink.readMethod());
 
-    mFileCount = mFiles.count();
     std::int64_t bytesDone = 0;
-    QByteArray checked;
-    for (int index = 1; index <= mFileCount && index <= mFiles.count(); ++index) {
+    QByteArray path;
+    for (int file = nextListed(0); file > 0;) {
+        mListed.fullPathInto(file, path);
         // A Stop in the last pause leaves the file unread.
-        mFiles.fullPathInto(index, checked);
-        const std::uint64_t list = mFiles.generation();
         const bool checking = mSink.goOn() == Go::On;
-        const Go answer = checking ? check(index, checked) : Go::Stop;
-        mSink.tell({ Kind::Busy, 0 }, checked);
+        const CheckEnd end = checking ? check(file, path) : CheckEnd { Go::Stop, {}, -1 };
+        mSink.tell({ Kind::Busy, 0 }, path);
 
-        // A file gone since its check (or a slot gone with it) adds nothing. While nothing was
-        // removed, the slot still holds the file checked.
-        if (index <= mFiles.count()) {
-            const QByteArray path = mFiles.generation() == list ? checked : mFiles.fullPath(index);
-            const std::int64_t length
-                = checking && path == checked ? mLastLength : mChecks.files().length(path);
+        // A file gone from the list since its check adds nothing.
+        if (stillListed(file)) {
+            const std::int64_t length = checking ? end.length : mChecks.files().length(path);
             if (length > 0)
                 bytesDone += length;
         }
@@ -111,75 +137,77 @@ void SearchRun::run()
         if (totalBytes > 0)
             mSink.showTotal(bytesDone, totalBytes);
         else
-            mSink.showTotal(index, mFileCount);
+            mSink.showTotal(file, mFileCount);
 
-        if (answer == Go::Stop || mSink.goOn() == Go::Stop)
+        if (end.go == Go::Stop || mSink.goOn() == Go::Stop)
             break;
         // Only a file that this run will check next is named.
-        if (index < mFileCount && index < mFiles.count())
-            mSink.ShowSearchStatus(index + 1);
-        if (answer == Go::On)
+        const int next = nextListed(file);
+        if (next > 0)
+            mSink.ShowSearchStatus(slotNow(next));
+        if (end.go == Go::On)
             ++searched;
         tell({ Kind::Pause }, QByteArray());
+        // The file named may have been removed in that pause.
+        file = next == 0 || stillListed(next) ? next : nextListed(next);
     }
     stop();
     mSink.ShowSearchDone(searched);
     tell({ Kind::Pause }, QByteArray());
 }
 
-bool SearchRun::aheadCovers(int index, ReadMethod method) const
+bool SearchRun::aheadCovers(int file, ReadMethod method) const
 {
-    return mAhead && mFiles.generation() == mAheadList && mSink.keyword().sameAs(mAheadKeyword)
-        && method == mAheadMethod && index >= mAheadBase && index < mAheadBase + mAheadCount;
+    return mAhead && mSink.keyword().sameAs(mAheadKeyword) && method == mAheadMethod
+        && file >= mAheadBase && file < mAheadBase + mAheadCount;
 }
 
-void SearchRun::startLookAhead(int index, ReadMethod method)
+void SearchRun::startLookAhead(int file, ReadMethod method)
 {
-    mAheadBase = index;
-    mAheadCount = std::max(0, std::min(mFileCount, mFiles.count()) - index + 1);
+    mAheadBase = file;
+    mAheadCount = std::max(0, mFileCount - file + 1);
     mAheadKeyword = mSink.keyword();
     mAheadMethod = method;
-    mAheadList = mFiles.generation();
-    mAhead->start(mFiles.snapshot(), mAheadBase, mAheadCount, mAheadKeyword, mAheadMethod);
+    mAhead->start(mListed, mAheadBase, mAheadCount, mAheadKeyword, mAheadMethod);
 }
 
-Go SearchRun::checkOnTheSpot(const QByteArray &path, ReadMethod method)
-{
-    const Go answer = mChecks.searchText(path, mSink.keyword(), method, *this);
-    mLastLength = mChecks.lastLength();
-    return answer;
-}
-
-Go SearchRun::check(int index, const QByteArray &path)
+CheckEnd SearchRun::check(int file, const QByteArray &path)
 {
     const ReadMethod method = mSink.readMethod();
-    mLastLength = -1;
-    if (!mAhead)
-        return checkOnTheSpot(path, method);
-    // What the workers check follows the list, the keyword and the read method as they are,
-    // and every slot the run reaches.
-    if (!aheadCovers(index, method))
-        startLookAhead(index, method);
+    std::optional<CheckFrom> again;
+    for (;;) {
+        CheckEnd end;
+        if (mAhead) {
+            const std::shared_ptr<Job> job = jobFor(file, method, again);
+            if (!job)
+                return { Go::Stop, {}, -1 };
+            end = replay(*job, path, method);
+        } else {
+            end = mChecks.check(path, again.value_or(CheckFrom {}), method, *this);
+        }
+        if (!end.again)
+            return end;
+        again = end.again;
+    }
+}
 
+std::shared_ptr<Job> SearchRun::jobFor(int file, ReadMethod method, std::optional<CheckFrom> again)
+{
+    // What the workers check follows the keyword and the read method as they are.
+    if (!aheadCovers(file, method))
+        startLookAhead(file, method);
+    const std::size_t index = std::size_t(file - mAheadBase);
+    if (again)
+        mAhead->recheck(index, *again);
     std::shared_ptr<Job> job;
-    while (!(job = mAhead->take(std::size_t(index - mAheadBase), kFrame))) {
+    while (!(job = mAhead->take(index, kFrame))) {
         idle();
         if (mSink.goOn() == Go::Stop) {
             stop();
-            return Go::Stop;
+            return nullptr;
         }
     }
-    std::optional<Job::State> settled = job->settled();
-    Job::State state = settled ? std::move(*settled) : job->state();
-    // A file that the user may have changed since the worker opened it is looked at again; one
-    // that changed is read again, as it is now.
-    const bool suspect = state.events != mSink.eventsHandled();
-    if (state.abandoned || job->path != path
-        || (suspect && mChecks.files().identity(path) != state.identity)) {
-        job->cancel();
-        return checkOnTheSpot(path, method);
-    }
-    return replay(*job, std::move(state), path, method);
+    return job;
 }
 
 Go SearchRun::waitFor(Job &job, Job::State &state, const QByteArray &path, bool inPieces)
@@ -203,14 +231,22 @@ Go SearchRun::waitFor(Job &job, Job::State &state, const QByteArray &path, bool 
     }
 }
 
-Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMethod method)
+CheckEnd SearchRun::replay(Job &job, const QByteArray &path, ReadMethod method)
 {
+    std::optional<Job::State> settled = job.settled();
+    Job::State state = settled ? std::move(*settled) : job.state();
+    // A file that the user may have changed since the worker opened it is looked at again; one
+    // that changed is checked again, as it is now.
+    const bool suspect = state.events != mSink.eventsHandled();
+    if (state.abandoned || job.path != path
+        || (suspect && mChecks.files().identity(path) != state.identity))
+        return { Go::On, job.from };
+
     const std::int64_t lengthAtOpen = state.identity ? state.identity->length : -1;
-    // The way out of a read the run leaves before the worker's story ends.
+    // The way out of a check the run leaves before the worker's story ends.
     const auto leave = [&](Go go) {
         job.cancel();
-        mLastLength = lengthAtOpen;
-        return go;
+        return CheckEnd { go, {}, lengthAtOpen };
     };
     const auto leaveBinary = [&](Go go) {
         tell({ Kind::BinaryEnded }, path);
@@ -218,53 +254,36 @@ Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMet
     };
 
     Story::Reader reader;
-    bool binary = false; // in the worker's Binary read
+    bool binary = job.from.kind != CheckFrom::Kind::Text; // in the Binary read
     bool restRead = false;
-    std::int64_t shown = 0; // the position of the last piece told
+    // The position of the last piece told.
+    std::int64_t shown = job.from.kind == CheckFrom::Kind::Pieces ? job.from.position : 0;
     std::uint64_t seenAt = mSink.eventsHandled(); // the file was as the worker found it then
     for (;;) {
         const std::optional<Step> step = reader.next(state.story);
         if (!step) {
-            if (state.done && state.abandoned) {
-                // Stopped under the worker: the run has stopped, and so ends the file's read.
-                if (binary)
-                    return leaveBinary(tell({ Kind::NextPiece }, path));
-                return leave(Go::Stop);
-            }
-            if (state.done && state.changed) {
-                // The file changed under the workers' parts: it is read here, from where the
-                // user saw it.
-                job.cancel();
-                if (!binary)
-                    return checkOnTheSpot(path, method);
-                const Go go = mChecks.searchBinary(path, *this, shown);
-                mLastLength = mChecks.lastLength();
-                return go;
-            }
+            // Stopped under the worker: the run has stopped, and so ends the file's read.
+            if (state.done && state.abandoned)
+                return binary ? leaveBinary(tell({ Kind::NextPiece }, path)) : leave(Go::Stop);
             if (state.done)
-                break;
+                return { Go::On, state.again, state.length };
             const bool inPieces = binary && !restRead;
             if (const Go go = waitFor(job, state, path, inPieces); go != Go::On)
                 return inPieces ? leaveBinary(go) : leave(go);
             continue;
         }
         switch (step->kind) {
-        case Kind::AskBinary: {
+        case Kind::AskBinary:
             if (method != ReadMethod::Binary && method != ReadMethod::Ask)
                 return leave(Go::On);
             if (method == ReadMethod::Ask)
                 if (const Go go = tell(*step, path); go != Go::On)
                     return leave(go);
-            if (job.method != ReadMethod::Binary) {
-                // The worker stopped at the mark: the Binary read is made here.
-                job.cancel();
-                const Go go = mChecks.searchBinary(path, *this);
-                mLastLength = mChecks.lastLength();
-                return go;
-            }
+            // The worker stopped at the mark: the Binary read is made now.
+            if (job.method != ReadMethod::Binary)
+                return { Go::On, CheckFrom { CheckFrom::Kind::Binary } };
             binary = true;
             break;
-        }
         case Kind::NextPiece:
             if (const Go go = tell(*step, path); go != Go::On)
                 return leaveBinary(go);
@@ -276,15 +295,11 @@ Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMet
         case Kind::Pause:
             tell(*step, path);
             // The user may have changed the file in that pause: what the worker read after it
-            // is not the file as it is now, and the read goes on here from what was shown.
+            // is not the file as it is now, and the read goes on from what was shown.
             if (binary && !restRead && mSink.eventsHandled() != seenAt) {
                 seenAt = mSink.eventsHandled();
-                if (mChecks.files().identity(path) != state.identity) {
-                    job.cancel();
-                    const Go go = mChecks.searchBinary(path, *this, shown);
-                    mLastLength = mChecks.lastLength();
-                    return go;
-                }
+                if (mChecks.files().identity(path) != state.identity)
+                    return { Go::On, CheckFrom { CheckFrom::Kind::Pieces, shown } };
             }
             break;
         case Kind::RestRead:
@@ -293,13 +308,12 @@ Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMet
             break;
         case Kind::Busy:
             tell(*step, path);
+            // The keyword changed under the worker's read: the match is the new keyword's.
             if (binary && restRead && step->value == 0 && !mSink.keyword().sameAs(mAheadKeyword)) {
-                // The keyword changed under the worker's read: the match is the new keyword's.
                 while (!state.done)
                     if (const Go go = waitFor(job, state, path, false); go != Go::On)
                         return leaveBinary(go);
-                mLastLength = state.length;
-                return mChecks.endBinary(path, state.length, mAheadKeyword, false, *this);
+                return { Go::On, CheckFrom { CheckFrom::Kind::Match, state.length } };
             }
             break;
         default:
@@ -307,8 +321,6 @@ Go SearchRun::replay(Job &job, Job::State state, const QByteArray &path, ReadMet
             break;
         }
     }
-    mLastLength = state.length;
-    return Go::On;
 }
 
 } // namespace core

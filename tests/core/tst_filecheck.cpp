@@ -64,8 +64,7 @@ private:
 
 void searchText(const QString &path, ReadMethod method, RecordingSink &sink)
 {
-    core::FileCheck(host::localFiles())
-        .searchText(QFile::encodeName(path), sink.keyword(), method, sink);
+    core::FileCheck(host::localFiles()).searchText(QFile::encodeName(path), method, sink);
 }
 
 } // namespace
@@ -75,6 +74,8 @@ class tst_filecheck : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void answers_data();
+    void answers();
     void missingFile_data();
     void missingFile();
     void unreadable_data();
@@ -91,6 +92,44 @@ private Q_SLOTS:
     void readFaults_data();
     void readFaults();
 };
+
+void tst_filecheck::answers_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("found");
+
+    const int ascii = int(ReadMethod::Ascii), binaryMethod = int(ReadMethod::Binary);
+    QTest::newRow("a file of one byte, the keyword") << QByteArray("x") << u"x"_s << ascii << true;
+    QTest::newRow("text keeps its NULs") << QByteArray("xa\0bx", 5) << u"a b"_s << ascii << false;
+    QTest::newRow("the Binary read takes NULs as spaces") << QByteArray("\x1A"
+                                                                        "xa\0bx",
+                                                                        6)
+                                                          << u"a b"_s << binaryMethod << true;
+    // The bytes a piece reads again before itself are not matched twice: "ABC" then "ABC" again
+    // would hold "CAB".
+    QTest::newRow("no match made of the bytes read twice")
+        << placed(binary(20000), 8189, "ABC") << u"cab"_s << binaryMethod << false;
+    QTest::newRow("the bytes read twice still match once")
+        << placed(binary(20000), 8189, "ABC") << u"abc"_s << binaryMethod << true;
+}
+
+// What a check answers for a few small files.
+void tst_filecheck::answers()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, keyword);
+    QFETCH(int, method);
+    QFETCH(bool, found);
+
+    Files files;
+    const QString path = files.write(u"file"_s, content);
+    RecordingSink sink(keyword);
+    searchText(path, ReadMethod(method), sink);
+    QCOMPARE(sink.matches.size(), found ? 1 : 0);
+    QVERIFY(sink.messages.isEmpty());
+}
 
 void tst_filecheck::missingFile_data()
 {
@@ -323,7 +362,7 @@ void tst_filecheck::largeReadsKeepThePieces()
     const auto read = [&](std::int64_t readSize) {
         RecordingSink sink(u"needle"_s);
         core::FileCheck(host::localFiles(), { .read = readSize })
-            .searchText(path, sink.keyword(), ReadMethod::Binary, sink);
+            .searchText(path, ReadMethod::Binary, sink);
         return sink;
     };
     const RecordingSink pieces = read(8192);
@@ -397,7 +436,7 @@ void tst_filecheck::readFaults()
     // A reading that does not end is stopped, so that the test can say so.
     sink.beforePiece = [&](int pass) { return pass < 100 ? core::Go::On : core::Go::Stop; };
     core::FileCheck(std::make_unique<FaultyFiles>(faults))
-        .searchText(QFile::encodeName(path), sink.keyword(), ReadMethod::Binary, sink);
+        .searchText(QFile::encodeName(path), ReadMethod::Binary, sink);
 
     QVERIFY2(sink.progress.size() < 99, "the reading did not end");
     QCOMPARE(sink.messages,

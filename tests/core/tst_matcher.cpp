@@ -143,6 +143,12 @@ void tst_matcher::rule_data()
     row("empty keyword, some text", u"x"_s, QString(), true);
     row("empty keyword, no text", QString(), QString(), false);
     row("keyword longer than text", u"ab"_s, u"abc"_s, false);
+    // A slip in the decoder's carry or the table's restart shows only with these.
+    row("Kelvin signs, one byte at a time", u"\u212A\u212A\u212A\u212A\u212A\u212A"_s, u"kkkkkk"_s,
+        true);
+    row("a partial match that fails on a letter outside ASCII", u"aaXa\u00E9"_s, u"aa\u00E9"_s,
+        false);
+    row("the last letters of the alphabet", u"ZIP"_s, u"zip"_s, true);
 
     QTest::newRow("Latin-1 byte next to the match")
         << QByteArray("caf\xE9MAIN\xE9") << QByteArray("main") << true;

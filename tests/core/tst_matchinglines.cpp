@@ -6,6 +6,7 @@
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/MatchFlags.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/Reference.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <string_view>
@@ -49,6 +51,53 @@ QStringList shownRows(const MatchingLines &found)
     return rows;
 }
 
+// The machine's files, read slowly: each read takes a few milliseconds, and is counted.
+class SlowFiles final : public host::FileAccess
+{
+public:
+    explicit SlowFiles(std::atomic<int> &reads)
+        : mReads(reads)
+    { }
+    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
+                                             host::FileProblem &problem) override
+    {
+        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
+        return file ? std::make_unique<SlowFile>(std::move(file), mReads) : nullptr;
+    }
+    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
+    std::optional<host::FileIdentity> identity(const QByteArray &path) override
+    {
+        return mFiles->identity(path);
+    }
+    void forgetFolders() override { mFiles->forgetFolders(); }
+
+private:
+    class SlowFile final : public host::ReadableFile
+    {
+    public:
+        SlowFile(std::unique_ptr<host::ReadableFile> file, std::atomic<int> &reads)
+            : mFile(std::move(file))
+            , mReads(reads)
+        { }
+        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
+        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
+        std::int64_t length() const override { return mFile->length(); }
+        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
+        {
+            ++mReads;
+            QThread::msleep(2);
+            return mFile->readAt(offset, buffer, size);
+        }
+
+    private:
+        std::unique_ptr<host::ReadableFile> mFile;
+        std::atomic<int> &mReads;
+    };
+
+    std::atomic<int> &mReads;
+    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
+};
+
 class Files
 {
 public:
@@ -66,18 +115,20 @@ private:
     int mMade = 0;
 };
 
-MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimits limits = {})
+MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimits limits = {},
+                      textmatch::MatchOptions options = {})
 {
     const std::unique_ptr<host::FileAccess> files = host::localFiles();
-    return core::findMatchingLines(*files, path, core::Keyword(keyword), limits);
+    return core::findMatchingLines(*files, path, core::Keyword(keyword, options), limits);
 }
 
 // What the search says of the file: the text check, and the Binary method for a binary file.
-bool searchFinds(const QByteArray &path, const QString &keyword)
+bool searchFinds(const QByteArray &path, const QString &keyword,
+                 textmatch::MatchOptions options = {})
 {
-    RecordingSink sink(keyword);
-    core::FileCheck(host::localFiles())
-        .searchText(path, sink.keyword(), core::ReadMethod::Binary, sink);
+    RecordingSink sink;
+    sink.setKeyword(keyword, options);
+    core::FileCheck(host::localFiles()).searchText(path, core::ReadMethod::Binary, sink);
     return !sink.matches.isEmpty();
 }
 
@@ -165,6 +216,8 @@ private Q_SLOTS:
     void lines_data();
     void lines();
     void linesAgainstReference();
+    void linesWithOptions_data();
+    void linesWithOptions();
     void placesAcrossStretchesAndReads_data();
     void placesAcrossStretchesAndReads();
     void longLines_data();
@@ -335,6 +388,55 @@ void tst_matchinglines::lines()
     QVERIFY(found.whole);
     // The matches come from the search's own rule: a file has some exactly when it is found.
     QCOMPARE(found.matches > 0, searchFinds(path, keyword));
+}
+
+void tst_matchinglines::linesWithOptions_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("matches");
+
+    QTest::newRow("whole words") << "main\ndomain\nthe main, mainly\n"_ba << u"main"_s << u"w"_s
+                                 << QStringList { u"1:[main]"_s, u"3:the [main], mainly"_s } << 2;
+    QTest::newRow("case matched") << "Main\nmain\n"_ba << u"main"_s << u"s"_s
+                                  << QStringList { u"2:[main]"_s } << 1;
+    QTest::newRow("regular expression") << "a1 b22\nnone\nc333\n"_ba << u"[a-z][0-9]+"_s << u"E"_s
+                                        << QStringList { u"1:[a1] [b22]"_s, u"3:[c333]"_s } << 3;
+    QTest::newRow("regular expression, UTF-16")
+        << testsupport::utf16(u"x\nÉté 42\n"_s, true) << uR"(\w+\s\d+)"_s << u"E"_s
+        << QStringList { u"2:[Été 42]"_s } << 1;
+    QTest::newRow("regular expression, Binary method: NULs are spaces")
+        << "\x1a"
+           "ab\x00"
+           "cd"_ba
+        << uR"(b\sc)"_s << u"E"_s << QStringList { u"@2:.a[b.c]d"_s } << 1;
+    QString longLine = QString(3000, u'x') + u" main "_s + QString(3000, u'y');
+    QTest::newRow("whole words in a long line")
+        << (longLine + u"\nmain\n"_s).toUtf8() << u"main"_s << u"w"_s
+        << QStringList { u"1:\u2026"_s + QString(59, u'x') + u" [main] "_s + QString(235, u'y')
+                             + u"\u2026"_s,
+                         u"2:[main]"_s }
+        << 2;
+}
+
+// The lines and marks of the other options, as the search finds them.
+void tst_matchinglines::linesWithOptions()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, keyword);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, rows);
+    QFETCH(int, matches);
+    Files files;
+    const QByteArray path = files.write(contents);
+    const textmatch::MatchOptions options = testsupport::matchFlags(flags);
+    const MatchingLines found = linesOf(path, keyword, {}, options);
+    QCOMPARE(found.problem, host::FileProblem::None);
+    QCOMPARE(shownRows(found), rows);
+    QCOMPARE(found.matches, matches);
+    QCOMPARE(found.matches > 0, searchFinds(path, keyword, options));
 }
 
 // Random files of lines, also large ones whose matches lie far apart: the numbers of the lines
@@ -512,17 +614,28 @@ void tst_matchinglines::jobStopsWhenDestroyed()
     for (int i = 0; i < 200000; ++i)
         text += "main main main main main main main main main main\n";
     const QByteArray path = files.write(text);
+    std::atomic<int> reads { 0 };
+    const auto slowFiles = [&reads] { return std::make_unique<SlowFiles>(reads); };
     std::optional<MatchingLines> all;
     {
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
+        core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
         all = waitFor(job);
     }
     QVERIFY(all && all->whole);
-    for (int i = 0; i < 20; ++i) {
-        // Destroyed at once or a little later: it stops, and what it found is not taken.
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
-        if (i % 2)
-            QThread::usleep(500);
+    const int whole = reads.exchange(0);
+    QVERIFY(whole >= 8);
+    for (int i = 0; i < 4; ++i) {
+        // Destroyed at once or a little later: it stops, reads no further, and what it found is
+        // not taken.
+        {
+            core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
+            if (i % 2)
+                QThread::msleep(5);
+        }
+        const int before = reads.exchange(0);
+        QVERIFY2(before < whole / 2, qPrintable(u"%1 of %2 reads"_s.arg(before).arg(whole)));
+        QThread::msleep(10);
+        QCOMPARE(reads.load(), 0);
     }
 }
 

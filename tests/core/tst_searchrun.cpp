@@ -8,9 +8,12 @@
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/MatchFlags.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +22,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <set>
 
 #include <fcntl.h>
@@ -42,6 +47,8 @@ public:
             const std::lock_guard lock(mLock);
             mOpened.insert(path.toStdString());
         }
+        if (marked)
+            ++opensAfterMark;
         mChanged.notify_all();
     }
     int opens(const QString &path)
@@ -56,11 +63,22 @@ public:
         mCutFrom = from;
         mCutKeep = keep;
     }
-    void reading(qint64 offset)
+    // Called on the workers' threads: what went wrong is kept for the test to look at.
+    void reading(const QByteArray &path, qint64 offset)
     {
-        if (mCutFrom >= 0 && offset >= mCutFrom && !mCut.exchange(true))
-            QCOMPARE(::truncate(mCutPath.constData(), off_t(mCutKeep)), 0);
+        if (mCutFrom >= 0 && offset >= mCutFrom && path == mCutPath && !mCut.exchange(true))
+            mCutFailed = ::truncate(mCutPath.constData(), off_t(mCutKeep)) != 0;
+        if (mReachPath == path && offset >= mReachFrom)
+            reached = true;
     }
+    bool cut() const { return mCut && !mCutFailed; }
+    // Sets reached once a read of the file at path reaches from.
+    void markWhenRead(const QString &path, qint64 from)
+    {
+        mReachPath = QFile::encodeName(path);
+        mReachFrom = from;
+    }
+    std::atomic<bool> reached { false };
     bool waitUntilOpened(const QString &path)
     {
         std::unique_lock lock(mLock);
@@ -70,6 +88,7 @@ public:
     }
     std::atomic<bool> marked { false };
     std::atomic<int> readsAfterMark { 0 };
+    std::atomic<int> opensAfterMark { 0 };
 
 private:
     std::mutex mLock;
@@ -79,6 +98,9 @@ private:
     qint64 mCutFrom = -1;
     qint64 mCutKeep = 0;
     std::atomic<bool> mCut { false };
+    std::atomic<bool> mCutFailed { false };
+    QByteArray mReachPath;
+    qint64 mReachFrom = 0;
 };
 
 class WatchedFiles final : public host::FileAccess
@@ -92,7 +114,7 @@ public:
     {
         std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
         mWatch.opened(path);
-        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch) : nullptr;
+        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch, path) : nullptr;
     }
     std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
     std::optional<host::FileIdentity> identity(const QByteArray &path) override
@@ -105,9 +127,10 @@ private:
     class WatchedFile final : public host::ReadableFile
     {
     public:
-        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch)
+        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch, const QByteArray &path)
             : mFile(std::move(file))
             , mWatch(watch)
+            , mPath(path)
         { }
         std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
         host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
@@ -116,13 +139,14 @@ private:
         {
             if (mWatch.marked)
                 ++mWatch.readsAfterMark;
-            mWatch.reading(offset);
+            mWatch.reading(mPath, offset);
             return mFile->readAt(offset, buffer, size);
         }
 
     private:
         std::unique_ptr<host::ReadableFile> mFile;
         Watch &mWatch;
+        const QByteArray mPath;
     };
 
     Watch &mWatch;
@@ -140,8 +164,14 @@ public:
     core::ReadMethod method = core::ReadMethod::Binary;
     bool searching = true;
     bool skip = false; // the file being read in pieces is to be skipped
+    QList<QByteArray> skipped; // the files whose Binary read was skipped
+    // What the user did, when the pauses do not count as such.
+    int userEvents = 0;
 
-    void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
+    void setKeyword(const QString &text, textmatch::MatchOptions options = {})
+    {
+        mKeyword = core::Keyword(text, options);
+    }
 
     Go tell(const core::Step &step, const QByteArray &path) override
     {
@@ -165,6 +195,8 @@ public:
             story.append(u"binary read"_s);
             break;
         case Kind::NextPiece:
+            if (searching && skip)
+                skipped.append(path);
             return !searching ? Go::Stop : skip ? Go::Skip : Go::On;
         case Kind::Piece:
             story.append(u"piece %1 of %2"_s.arg(step.value).arg(step.length));
@@ -210,13 +242,16 @@ public:
     {
         if (++idles == kManyIdles)
             searching = false;
+        if (atIdle)
+            atIdle();
     }
+    std::function<void()> atIdle;
     static constexpr int kManyIdles = 200;
     int idles = 0;
     // Each pause handles events, as the scripted host's do; or none does.
     std::uint64_t eventsHandled() const override
     {
-        return eventsAtPauses ? std::uint64_t(mYields) : 0;
+        return eventsAtPauses ? std::uint64_t(mYields) : std::uint64_t(userEvents);
     }
     bool eventsAtPauses = true;
 
@@ -327,6 +362,10 @@ private Q_SLOTS:
     void longFileReadInParts();
     void longFileCutShortWhileRead_data();
     void longFileCutShortWhileRead();
+    void finishedFileLeftWhileALongOneIsRead();
+    void fileChangedDuringAReadInPartsIsReadAgainInParts();
+    void randomEditsDuringARun_data();
+    void randomEditsDuringARun();
 };
 
 void tst_searchrun::sameStoryWithAnyWorkers_data()
@@ -477,7 +516,7 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             if (yield == 3)
                 s.add(u"f.txt"_s);
         };
-    }) << QStringList { u"found <dir>/d.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
+    }) << QStringList { u"found <dir>/d.txt"_s, u"never: found <dir>/f.txt"_s, u"done: 4 of 5"_s };
     QTest::newRow("remove, change the keyword, then add") << Setup([](Scenario &s) {
         for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
             s.add(QString::fromLatin1(name), "needle and thread");
@@ -490,20 +529,23 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
             if (yield == 4)
                 s.add(u"f.txt"_s);
         };
-    }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/f.txt"_s, u"done: 5 of 5"_s };
-    QTest::newRow("clear, then add") << Setup([](Scenario &s) {
-        for (const char *name : { "a.txt", "b.txt", "c.txt" })
-            s.add(QString::fromLatin1(name), "needle");
-        s.write(u"x.txt"_s, "needle");
-        s.write(u"y.txt"_s, "needle");
-        s.sink.atYield = [&s](int yield) {
-            if (yield != 2)
-                return;
-            gFiles.reset();
-            s.add(u"x.txt"_s);
-            s.add(u"y.txt"_s);
-        };
-    }) << QStringList { u"never: found <dir>/x.txt"_s, u"found <dir>/y.txt"_s, u"done: 2 of 2"_s };
+    }) << QStringList { u"found <dir>/c.txt"_s, u"never: found <dir>/f.txt"_s, u"done: 4 of 5"_s };
+    QTest::newRow("clear, then add")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.write(u"x.txt"_s, "needle");
+               s.write(u"y.txt"_s, "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield != 2)
+                       return;
+                   gFiles.reset();
+                   s.add(u"x.txt"_s);
+                   s.add(u"y.txt"_s);
+               };
+           })
+        << QStringList { u"never: found <dir>/x.txt"_s, u"never: found <dir>/y.txt"_s,
+                         u"done: 1 of 2"_s };
     QTest::newRow("the file being read removed")
         << Setup([](Scenario &s) {
                s.add(u"a.txt"_s, "needle");
@@ -515,8 +557,64 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
                        gFiles.remove(2);
                };
            })
-        << QStringList { u"found <dir>/b.bin"_s, u"never: found <dir>/c.txt"_s,
-                         u"found <dir>/d.txt"_s, u"done: 3 of 3"_s };
+        << QStringList { u"found <dir>/b.bin"_s, u"found <dir>/c.txt"_s, u"found <dir>/d.txt"_s,
+                         u"done: 4 of 3"_s };
+    // A row the run has passed, removed: the files after it are still checked, each once.
+    QTest::newRow("a row removed behind the run") << Setup([](Scenario &s) {
+        for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+            s.add(QString::fromLatin1(name), "needle");
+        s.sink.atYield = [](int yield) {
+            if (yield == 3) // after b.txt
+                gFiles.remove(1);
+        };
+    }) << QStringList { u"found <dir>/c.txt"_s, u"found <dir>/e.txt"_s, u"done: 5 of 4"_s };
+    QTest::newRow("the list cleared and filled again")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield != 3)
+                       return;
+                   gFiles.reset();
+                   for (const char *name : { "c.txt", "d.txt", "a.txt", "b.txt" })
+                       s.add(QString::fromLatin1(name));
+               };
+           })
+        << QStringList { u"found <dir>/a.txt"_s, u"found <dir>/b.txt"_s, u"found <dir>/c.txt"_s,
+                         u"found <dir>/d.txt"_s, u"done: 4 of 4"_s };
+    // While the keyword box is empty, nothing matches; the run goes on.
+    QTest::newRow("the keyword emptied mid-run")
+        << Setup([](Scenario &s) {
+               for (const char *name : { "a.txt", "b.txt", "c.txt" })
+                   s.add(QString::fromLatin1(name), "needle");
+               s.add(u"d.bin"_s, binary(30000, "needle"));
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 2)
+                       s.sink.setKeyword(QString());
+               };
+           })
+        << QStringList { u"found <dir>/a.txt"_s, u"never: found <dir>/b.txt"_s,
+                         u"never: found <dir>/d.bin"_s, u"done: 4 of 4"_s };
+    // Emptied once its bytes are all read, the match is the empty keyword's. (While pieces are
+    // read, a keyword of another length moves them differently on the spot than a worker's
+    // read, made earlier, did.)
+    QTest::newRow("the keyword emptied at the end of a Binary read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(100000, "needle"));
+        s.sink.atYield = [&s](int) {
+            if (s.sink.story.size() >= 2 && s.sink.story[s.sink.story.size() - 2] == u"rest read"_s)
+                s.sink.setKeyword(QString());
+        };
+    }) << QStringList { u"never: found <dir>/a.bin"_s, u"done: 1 of 1"_s };
+    // A Stop in the pause after the rest of a Binary read is read: the read ends with its match,
+    // the file is not counted, and the next is not named.
+    QTest::newRow("Stop in the pause after the rest is read") << Setup([](Scenario &s) {
+        s.add(u"a.bin"_s, binary(20000, "needle"));
+        s.add(u"b.txt"_s, "needle");
+        s.sink.atYield = [&s](int) {
+            if (s.sink.story.size() >= 2 && s.sink.story[s.sink.story.size() - 2] == u"rest read"_s)
+                s.sink.searching = false;
+        };
+    }) << QStringList { u"found <dir>/a.bin"_s, u"never: searching b.txt"_s, u"done: 0 of 2"_s };
 
     // A folder renamed or replaced by another program while the window handled events: its
     // files are found by their paths as they stand now.
@@ -550,6 +648,32 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
         << QStringList { u"found <dir>/D/f10"_s, u"never: found <dir>/D/f11"_s,
                          u"never: found <dir>/D/f20"_s, u"done: 20 of 20"_s };
 
+    // Another program replaces folder D while a long file is read ahead of it and the user
+    // acts only later, on the long file: D's files are those of the new folder.
+    QTest::newRow("a folder replaced during a long read, then Skip")
+        << Setup([](Scenario &s) {
+               s.writeLong(u"long.bin"_s, 40 << 20, { { 0, "\x1A" } });
+               s.add(u"long.bin"_s);
+               QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+               for (int i = 1; i <= 50; ++i)
+                   s.add(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "needle");
+               s.sink.eventsAtPauses = false;
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 100) {
+                       s.waitForWorkers(u"D/f50"_s);
+                       QVERIFY(QDir().rename(s.path(u"D"_s), s.path(u"D.old"_s)));
+                       QVERIFY(QDir().mkdir(s.path(u"D"_s)));
+                       for (int i = 1; i <= 50; ++i)
+                           s.write(u"D/f%1"_s.arg(i, 2, 10, QChar(u'0')), "haystack");
+                   }
+                   if (yield == 110) {
+                       ++s.sink.userEvents;
+                       s.sink.skip = true;
+                   }
+               };
+           })
+        << QStringList { u"never: found <dir>/long.bin"_s, u"never: found <dir>/D/f01"_s,
+                         u"never: found <dir>/D/f50"_s, u"done: 50 of 51"_s };
     // Another program adds the keyword to a binary file while its pieces are shown, with the
     // window's events in between.
     QTest::newRow("a binary file grown while it is shown") << Setup([](Scenario &s) {
@@ -600,6 +724,31 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
            })
         << QStringList { u"never: found <dir>/long.bin"_s, u"found <dir>/after.txt"_s,
                          u"done: 1 of 2"_s };
+    QTest::newRow("a small file before a long one")
+        << Setup([](Scenario &s) {
+               s.add(u"small.txt"_s, "a needle\n");
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+               s.add(u"long.bin"_s);
+               s.add(u"after.txt"_s, "needle");
+           })
+        << QStringList { u"found <dir>/small.txt"_s, u"found <dir>/long.bin"_s,
+                         u"found <dir>/after.txt"_s, u"done: 3 of 3"_s };
+    // A part count rounded down would leave the tail past the last whole part unread.
+    QTest::newRow("a long file not a whole number of parts") << Setup([](Scenario &s) {
+        s.writeLong(u"tail.txt"_s, 18 << 20, { { 17 << 20, "needle" } });
+        s.add(u"tail.txt"_s);
+    }) << QStringList { u"found <dir>/tail.txt"_s };
+    QTest::newRow("a file replaced during a read in parts") << Setup([](Scenario &s) {
+        s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { kLong - 6, "needle" } });
+        s.writeLong(u"other"_s, kLong, { { 0, "\x1A" } });
+        s.add(u"long.bin"_s);
+        s.sink.atYield = [&s](int yield) {
+            if (yield == 300)
+                QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                                  QFile::encodeName(s.path(u"long.bin"_s)).constData()),
+                         0);
+        };
+    }) << QStringList { u"never: found <dir>/long.bin"_s, u"done: 1 of 1"_s };
     QTest::newRow("Stop inside a long text file")
         << Setup([](Scenario &s) {
                s.add(u"first.txt"_s, "needle");
@@ -612,6 +761,46 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
            })
         << QStringList { u"found <dir>/first.txt"_s, u"never: found <dir>/long.txt"_s,
                          u"done: 1 of 2"_s };
+    // The other match options across the seams of parts and pieces, and which files the
+    // search lists without the keyword.
+    QTest::newRow("whole words across the seam of two parts") << Setup([](Scenario &s) {
+        s.sink.setKeyword(u"needle"_s, testsupport::matchFlags(u"w"_s));
+        s.writeLong(u"word.txt"_s, kLong, { { kSeam - 3, "needle" } });
+        s.writeLong(u"longer.txt"_s, kLong, { { kSeam - 3, "needles" } });
+        s.add(u"word.txt"_s);
+        s.add(u"longer.txt"_s);
+    }) << QStringList { u"found <dir>/word.txt"_s, u"never: found <dir>/longer.txt"_s };
+    QTest::newRow("a regular expression across the seams of parts and pieces")
+        << Setup([](Scenario &s) {
+               s.sink.setKeyword(u"ne+dle"_s, testsupport::matchFlags(u"E"_s));
+               s.writeLong(u"text.txt"_s, kLong, { { kSeam - 3, "neeedle" } });
+               s.writeLong(u"long.bin"_s, kLong, { { 0, "\x1A" }, { 2 * kSeam - 2, "needle" } });
+               s.writeLong(u"halves.txt"_s, kLong, { { kSeam - 5, "need\nle" } });
+               s.add(u"text.txt"_s);
+               s.add(u"long.bin"_s);
+               s.add(u"halves.txt"_s);
+           })
+        << QStringList { u"found <dir>/text.txt"_s, u"found <dir>/long.bin"_s,
+                         u"never: found <dir>/halves.txt"_s, u"piece 8192 of 20971520"_s };
+    QTest::newRow("files without the keyword") << Setup([](Scenario &s) {
+        s.sink.setKeyword(u"needle"_s, testsupport::matchFlags(u"L"_s));
+        s.sink.method = core::ReadMethod::Ascii;
+        s.add(u"has.txt"_s, "a needle");
+        s.add(u"lacks.txt"_s, "nothing");
+        s.add(u"empty.txt"_s, QByteArray());
+        s.add(u"binary.bin"_s, "\x1Anothing");
+        s.writeLong(u"long.txt"_s, kLong, { { kSeam - 3, "needle" } });
+        s.writeLong(u"longer.txt"_s, kLong, {});
+        s.add(u"long.txt"_s);
+        s.add(u"longer.txt"_s);
+    })
+                                               << QStringList { u"never: found <dir>/has.txt"_s,
+                                                                u"found <dir>/lacks.txt"_s,
+                                                                u"found <dir>/empty.txt"_s,
+                                                                u"never: found <dir>/binary.bin"_s,
+                                                                u"never: found <dir>/long.txt"_s,
+                                                                u"found <dir>/longer.txt"_s,
+                                                                u"done: 6 of 6"_s };
 }
 
 void tst_searchrun::sameStoryWithAnyWorkers()
@@ -620,6 +809,9 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     QFETCH(QStringList, mustTell);
 
     const QStringList onTheSpot = storyOf(0, setup);
+    // Each file is a result once.
+    const QStringList found = onTheSpot.filter(QRegularExpression(u"^found "_s));
+    QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
     for (const QString &line : std::as_const(mustTell)) {
         const bool never = line.startsWith(u"never: "_s);
         QVERIFY2(onTheSpot.contains(never ? line.mid(7) : line) != never, qPrintable(line));
@@ -695,12 +887,133 @@ void tst_searchrun::longFileCutShortWhileRead()
         // No event of the window's between: only the read itself can see the change.
         s.sink.eventsAtPauses = false;
         const QStringList story = s.run();
+        QVERIFY(s.watch.cut());
         QCOMPARE(story.contains(u"found <dir>/cut.bin"_s), found);
         QVERIFY(story.contains(u"done: 1 of 1"_s));
         for (const QString &line : story)
             if (line.startsWith(u"piece "_s))
                 QVERIFY2(line.section(u' ', 1, 1).toLongLong() <= (16 << 20) + 8192,
                          qPrintable(line));
+    }
+}
+
+// A small file checked, then a long one read in parts: the run tells the small file's answer
+// and shows the long one's pieces while the workers read it, not once they are done.
+void tst_searchrun::finishedFileLeftWhileALongOneIsRead()
+{
+    Scenario s(2);
+    constexpr qint64 kLength = qint64(1) << 30;
+    s.add(u"small.txt"_s, "a needle\n");
+    s.writeLong(u"long.bin"_s, kLength, { { 0, "\x1A" } });
+    s.add(u"long.bin"_s);
+    s.add(u"after.txt"_s, "needle");
+    s.watch.markWhenRead(s.path(u"long.bin"_s), kLength / 4 * 3);
+    std::optional<QStringList> whenMostlyRead;
+    const auto look = [&] {
+        if (whenMostlyRead || !s.watch.reached)
+            return;
+        whenMostlyRead = s.sink.story;
+        s.sink.searching = false;
+    };
+    s.sink.atYield = [&](int) { look(); };
+    s.sink.atIdle = look;
+    s.run();
+    QVERIFY(whenMostlyRead);
+    QVERIFY(whenMostlyRead->contains(u"found "_s % s.path(u"small.txt"_s)));
+    QVERIFY(!whenMostlyRead->filter(u"piece "_s).isEmpty());
+}
+
+// A long file replaced while its pieces are shown is read again from there, in parts by every
+// worker, not by the run's thread alone.
+void tst_searchrun::fileChangedDuringAReadInPartsIsReadAgainInParts()
+{
+    Scenario s(4);
+    constexpr qint64 kLength = qint64(64) << 20;
+    s.writeLong(u"long.bin"_s, kLength, { { 0, "\x1A" } });
+    s.writeLong(u"other"_s, kLength, { { 0, "\x1A" }, { kLength - 6, "needle" } });
+    s.add(u"long.bin"_s);
+    s.sink.atYield = [&s](int yield) {
+        if (yield == 100)
+            QCOMPARE(::rename(QFile::encodeName(s.path(u"other"_s)).constData(),
+                              QFile::encodeName(s.path(u"long.bin"_s)).constData()),
+                     0);
+        // The reading of the file as it was is let go by then.
+        if (yield == 101)
+            s.watch.marked = true;
+    };
+    const QStringList story = s.run();
+    QVERIFY(story.contains(u"found <dir>/long.bin"_s));
+    QVERIFY2(s.watch.opensAfterMark >= 4,
+             qPrintable(u"opened %1 times"_s.arg(s.watch.opensAfterMark.load())));
+}
+
+void tst_searchrun::randomEditsDuringARun_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+}
+
+// The user skips, removes, clears and adds during a run, at random: each file is a result
+// once, and every file listed all along is found, as a run on the final list finds it, unless
+// the user skipped it.
+void tst_searchrun::randomEditsDuringARun()
+{
+    QFETCH(unsigned, seed);
+    for (const int workers : { 0, 3 }) {
+        Scenario s(workers);
+        QStringList names;
+        for (int i = 0; i < 120; ++i) {
+            names.append(u"f%1"_s.arg(i, 3, 10, QChar(u'0')));
+            s.add(names.last(), i % 10 == 0 ? binary(30000, "needle") : QByteArray("needle"));
+        }
+        QSet<QString> leftAtSomeTime;
+        std::mt19937 random(seed);
+        s.sink.atYield = [&](int) {
+            const int count = gFiles.count();
+            switch (random() % 16) {
+            case 0:
+                s.sink.skip = true;
+                break;
+            case 1:
+            case 2:
+                if (count > 0) {
+                    const int slot = 1 + int(random() % unsigned(count));
+                    leftAtSomeTime.insert(QFile::decodeName(gFiles[slot].Name));
+                    gFiles.remove(slot);
+                }
+                break;
+            case 3:
+                for (int slot = 1; slot <= count; ++slot)
+                    leftAtSomeTime.insert(QFile::decodeName(gFiles[slot].Name));
+                gFiles.reset();
+                for (const QString &name : std::as_const(names))
+                    if (random() % 2)
+                        s.add(name);
+                break;
+            default:
+                break;
+            }
+        };
+        const QStringList story = s.run();
+        QStringList found = story.filter(QRegularExpression(u"^found "_s));
+        QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());
+        QSet<QString> skipped;
+        for (const QByteArray &path : std::as_const(s.sink.skipped))
+            skipped.insert(QFile::decodeName(path).section(u'/', -1));
+
+        // The final list, searched by a run of its own.
+        s.sink.story.clear();
+        s.sink.atYield = nullptr;
+        const QStringList again = s.run();
+        for (const QString &name : std::as_const(names)) {
+            if (leftAtSomeTime.contains(name) || skipped.contains(name))
+                continue;
+            const QString line = u"found <dir>/"_s + name;
+            QVERIFY2(again.contains(line), qPrintable(name));
+            QVERIFY2(story.contains(line),
+                     qPrintable(u"%1 never found with %2 workers"_s.arg(name).arg(workers)));
+        }
     }
 }
 

@@ -44,7 +44,10 @@ public:
     // At pause number yield, 1 for the first.
     std::function<void(int yield)> atYield;
 
-    void setKeyword(const QString &text) { mKeyword = core::Keyword(text); }
+    void setKeyword(const QString &text, textmatch::MatchOptions options = {})
+    {
+        mKeyword = core::Keyword(text, options);
+    }
 
     core::Go tell(const core::Step &step, const QByteArray &path) override
     {

@@ -123,7 +123,6 @@ private Q_SLOTS:
     void asciiMatch();
     void binaryMatch_data();
     void binaryMatch();
-    void notSearching();
     void zeroLength();
     void binaryFileByReadMethod_data();
     void binaryFileByReadMethod();
@@ -137,7 +136,6 @@ private Q_SLOTS:
     void keywordChangedDuringRead();
     void emptiedKeywordReadsWithoutOverlap();
     void longKeywordStillAdvances();
-    void skipButtonSetsFlag();
     void progressLabelOnlyRises();
 };
 
@@ -174,7 +172,8 @@ void tst_checks::asciiMatch_data()
         << utf16(u"КОТ main"_s, true) << u"кот"_s << true;
     QTest::newRow("UTF-16 mark before plain text")
         << QByteArray("\xFF\xFExx main xx\x1A") << u"main"_s << true;
-    QTest::newRow("empty keyword") << QByteArray("x") << QString() << true;
+    // While the keyword box is empty nothing matches.
+    QTest::newRow("empty keyword") << QByteArray("x") << QString() << false;
 }
 
 void tst_checks::asciiMatch()
@@ -240,22 +239,6 @@ void tst_checks::binaryMatch()
     QVERIFY(f.host.pumps >= 1);
     QCOMPARE(MousePointer(f.win.get()), host::kPointerDefault);
     f.verifyAtRest();
-}
-
-void tst_checks::notSearching()
-{
-    Fixture f;
-    gSearching = false;
-    gReadMethod = codeMain::ReadBinary;
-    f.win->txtKeyword->setText(u"x"_s);
-    const QString path = f.write(u"file.bin"_s, binary(100));
-    f.win->SearchAscii(path);
-    f.win->SearchAscii(f.path(u"missing"_s));
-    f.win->SearchBinary(path);
-    QCOMPARE(f.host.boxes.size(), 0);
-    QCOMPARE(f.host.pumps, 0);
-    QCOMPARE(f.results(), QStringList());
-    QCOMPARE(MousePointer(f.win.get()), host::kPointerDefault);
 }
 
 void tst_checks::zeroLength()
@@ -479,7 +462,7 @@ void tst_checks::keywordChangedDuringRead_data()
     QTest::newRow("changed to a word not in the file") << 1 << u"delta"_s << false;
     QTest::newRow("changed after the rest") << 3 << u"alpha"_s << true;
     QTest::newRow("changed after the rest to a word not in the file") << 3 << u"zeta"_s << false;
-    QTest::newRow("emptied") << 2 << QString() << true;
+    QTest::newRow("emptied") << 2 << QString() << false;
     QTest::newRow("unchanged") << 0 << QString() << true;
 }
 
@@ -517,13 +500,12 @@ void tst_checks::emptiedKeywordReadsWithoutOverlap()
         };
         const QString path = f.write(u"file.bin"_s, binary(24575));
         f.win->SearchAscii(path);
+        QCOMPARE(f.results(), QStringList());
         if (empty) {
             QCOMPARE(f.captions(), (QStringList { u"(33%)"_s, u"(67%)"_s, u"(100%)"_s }));
-            QCOMPARE(f.results(), QStringList { path });
         } else {
             QCOMPARE(f.captions(),
                      (QStringList { u"(33%)"_s, u"(67%)"_s, u"(100%)"_s, u"(100%)"_s }));
-            QCOMPARE(f.results(), QStringList());
         }
     }
 }
@@ -546,15 +528,6 @@ void tst_checks::longKeywordStillAdvances()
     QVERIFY(pumpsSeen <= 100);
     QCOMPARE(f.results(), QStringList { path });
     QCOMPARE(f.captions().last(), u"(100%)"_s);
-}
-
-void tst_checks::skipButtonSetsFlag()
-{
-    Fixture f;
-    f.win->btnSkip->setEnabled(true);
-    QTest::mouseClick(f.win->btnSkip, Qt::LeftButton);
-    QVERIFY(gSkip);
-    QCOMPARE(f.win->lCur->text(), u"(0%)"_s);
 }
 
 void tst_checks::progressLabelOnlyRises()

@@ -2,6 +2,7 @@
 #include "common/codeCommon.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/ListRows.h"
+#include "tests/support/MatchFlags.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
 #include "ui/main/Browser.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void arguments();
     void toolkitOptionsSetAside_data();
     void toolkitOptionsSetAside();
+    void matchOptions_data();
+    void matchOptions();
     void startFillsKeywordAndList();
     void startWithBadPathsTellsOnce();
 };
@@ -95,6 +98,8 @@ void tst_commandline::helpAndVersionNeedNoDisplay_data()
     const QString version = u"Trawlix "_s % codeCommon::GetVersion() % u'\n';
     QTest::newRow("--help") << QStringList { u"--help"_s } << u"Usage: "_s
                             << u"-k, --keyword <TEXT>"_s;
+    QTest::newRow("--help names the match options")
+        << QStringList { u"--help"_s } << u"Usage: "_s << u"-L, --files-without-match"_s;
     QTest::newRow("-h, after a path")
         << QStringList { u"/tmp"_s, u"-h"_s } << u"Usage: "_s << u"[PATH...]"_s;
     QTest::newRow("--version") << QStringList { u"--version"_s } << version << version;
@@ -147,9 +152,54 @@ void tst_commandline::toolkitOptionReachesTheToolkit()
 {
     const Ran ran = runProgram(
         { u"-platform"_s, u"trawlix-no-such-platform"_s, u"-style"_s, u"Fusion"_s, u"-kneedle"_s });
-    QVERIFY2(ran.status != 0 && ran.status != 1, qPrintable(QString::number(ran.status)));
+    // The toolkit finds no such platform: no display, which the program says with status 1.
+    QCOMPARE(ran.status, 1);
     QVERIFY2(ran.err.contains(u"\"trawlix-no-such-platform\""_s), qPrintable(ran.err));
     QVERIFY2(!ran.err.contains(u"Unknown option"_s), qPrintable(ran.err));
+}
+
+void tst_commandline::matchOptions_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QList<QByteArray>>("paths");
+
+    using Bytes = QList<QByteArray>;
+    QTest::newRow("none") << Bytes { "trawlix", "-k", "x", "a" } << QString() << u"x"_s
+                          << Bytes { "a" };
+    QTest::newRow("each, short") << Bytes { "trawlix", "-s", "-w", "-E", "-L", "-k", "x", "a" }
+                                 << u"swEL"_s << u"x"_s << Bytes { "a" };
+    QTest::newRow("each, long") << Bytes { "trawlix", "--case-sensitive",      "--word",
+                                           "--regex", "--files-without-match", "a" }
+                                << u"swEL"_s << QString() << Bytes { "a" };
+    QTest::newRow("run together, with the keyword")
+        << Bytes { "trawlix", "-wEkma.n", "a" } << u"wE"_s << u"ma.n"_s << Bytes { "a" };
+    QTest::newRow("after the paths")
+        << Bytes { "trawlix", "a", "-w" } << u"w"_s << QString() << Bytes { "a" };
+    QTest::newRow("a keyword that looks like one")
+        << Bytes { "trawlix", "-k", "-w", "a" } << QString() << u"-w"_s << Bytes { "a" };
+    QTest::newRow("after --, a path")
+        << Bytes { "trawlix", "--", "-L" } << QString() << QString() << Bytes { "-L" };
+}
+
+// The options of grep and ripgrep, for this start: read from the arguments, and given to the
+// window, which writes no setting for them.
+void tst_commandline::matchOptions()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, flags);
+    QFETCH(QString, keyword);
+    QFETCH(QList<QByteArray>, paths);
+    const StartRequest request = readArguments(arguments).request;
+    QCOMPARE(request.match, testsupport::matchFlags(flags));
+    QCOMPARE(request.keyword.value_or(QString()), keyword);
+    QCOMPARE(request.paths, paths);
+
+    WindowFixture f;
+    f.win->MatchForThisStart(request.match);
+    QCOMPARE(codeMain::gMatch, testsupport::matchFlags(flags));
+    QVERIFY(f.host.writes.isEmpty());
 }
 
 void tst_commandline::arguments_data()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -750,7 +751,8 @@ void tst_shell::resultOpensByItsBytes()
     host::InstallGuard guard(&shell.scripted);
     frmMain win;
     codeMain::gSearching = true;
-    win.SearchAscii(document); // an empty keyword: every file that holds something matches
+    win.txtKeyword->setText(u"notes"_s);
+    win.SearchAscii(document);
     codeMain::gSearching = false;
     QCOMPARE(win.lResults->count(), 1);
     QCOMPARE(win.lResults->rowText(0), QFile::decodeName(document));

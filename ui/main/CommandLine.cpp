@@ -15,6 +15,10 @@ namespace {
 
 const QString kKeywordOption = u"keyword"_s;
 const QString kListOption = u"list"_s;
+const QString kCaseOption = u"case-sensitive"_s;
+const QString kWordOption = u"word"_s;
+const QString kRegexOption = u"regex"_s;
+const QString kWithoutOption = u"files-without-match"_s;
 
 // The options the toolkit takes itself, each also with two dashes; those with a value take the
 // next argument, and those given with "=" carry it.
@@ -139,6 +143,12 @@ void describe(QCommandLineParser &parser)
                        u"Adds the paths of the search list FILE, one a line, before the paths "
                        u"given."_s,
                        u"FILE"_s });
+    // The letters of grep and ripgrep; for this start only, the settings stay as they are.
+    parser.addOption({ { u"s"_s, kCaseOption }, u"Matches letter case exactly."_s });
+    parser.addOption({ { u"w"_s, kWordOption }, u"Matches whole words only."_s });
+    parser.addOption(
+        { { u"E"_s, kRegexOption }, u"Takes TEXT for a regular expression (PCRE2)."_s });
+    parser.addOption({ { u"L"_s, kWithoutOption }, u"Lists the files without TEXT."_s });
     parser.addPositionalArgument(u"paths"_s, u"Files and folders to search."_s, u"[PATH...]"_s);
 }
 
@@ -177,6 +187,10 @@ CommandLine readCommandLine(int argc, char **argv)
         // As the system's locale decodes it, whichever way it was written.
         read.request.keyword = index ? QString::fromLocal8Bit(argv[*index]) : value;
     }
+    read.request.match.caseSensitive = parser.isSet(kCaseOption);
+    read.request.match.wholeWords = parser.isSet(kWordOption);
+    read.request.match.regex = parser.isSet(kRegexOption);
+    read.request.match.withoutMatch = parser.isSet(kWithoutOption);
     for (const QString &list : parser.values(kListOption)) {
         const std::optional<int> index = standsInFor(list, argc);
         read.request.lists.append(index ? QByteArray(argv[*index]) : QFile::encodeName(list));

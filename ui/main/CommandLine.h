@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/match/MatchOptions.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,10 +10,12 @@
 #include <optional>
 
 // What the program is started with: a keyword for the keyword box, and files and folders for the
-// search list, and search list files whose paths come before them, as the file system's bytes.
+// search list, and search list files whose paths come before them, as the file system's bytes;
+// the match options set for this start.
 struct StartRequest
 {
     std::optional<QString> keyword;
+    textmatch::MatchOptions match; // each option given is set
     QList<QByteArray> paths;
     QList<QByteArray> lists;
 };

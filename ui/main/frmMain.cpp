@@ -12,6 +12,7 @@
 #include "ui/main/RunDisplay.h"
 #include "ui/main/StatusPanel.h"
 #include "ui/options/frmEditor.h"
+#include "ui/options/frmMatch.h"
 #include "ui/options/frmMethod.h"
 
 #include <QCloseEvent>
@@ -222,6 +223,8 @@ void frmMain::createMenus()
     mnuOptions[0]->setObjectName(u"mnuOptions(0)"_s);
     mnuOptions[1] = mnuBar[1]->addAction(u"&Read Method..."_s);
     mnuOptions[1]->setObjectName(u"mnuOptions(1)"_s);
+    mnuOptions[2] = mnuBar[1]->addAction(u"&Match..."_s);
+    mnuOptions[2]->setObjectName(u"mnuOptions(2)"_s);
     mnuHelp[0] = mnuBar[2]->addAction(u"&About"_s);
     mnuHelp[0]->setObjectName(u"mnuHelp(0)"_s);
     mnuHelp[0]->setShortcut(QKeySequence(Qt::Key_F1));
@@ -232,6 +235,7 @@ void frmMain::connectHandlers()
     connect(mnuFile[0], &QAction::triggered, this, [this] { mnuFile_Click(0); });
     connect(mnuOptions[0], &QAction::triggered, this, [this] { mnuOptions_Click(0); });
     connect(mnuOptions[1], &QAction::triggered, this, [this] { mnuOptions_Click(1); });
+    connect(mnuOptions[2], &QAction::triggered, this, [this] { mnuOptions_Click(2); });
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
 
     connect(txtKeyword, &QLineEdit::textChanged, this, &frmMain::txtKeyword_Change);
@@ -267,6 +271,15 @@ void frmMain::Form_Load()
     gEditorType
         = codeFromSetting(GetSetting(kSettingsApp, kSettingsSection, kEditorTypeKey, u"0"_s), 0);
     gEditorPath = GetSetting(kSettingsApp, kSettingsSection, kFileEditorKey, host::defaultEditor());
+    const auto isSet = [](const QString &key) {
+        return codeFromSetting(GetSetting(kSettingsApp, kMatchSection, key, u"0"_s), 0) == 1;
+    };
+    gMatch.caseSensitive = isSet(kMatchCaseKey);
+    gMatch.wholeWords = isSet(kMatchWordsKey);
+    gMatch.regex = isSet(kMatchKeywordKey);
+    gMatch.withoutMatch = isSet(kMatchListKey);
+    takeKeyword();
+    ShowMatchInForce();
 }
 
 void frmMain::Form_Activate()
@@ -341,6 +354,12 @@ void frmMain::mnuOptions_Click(int index)
     } else if (index == 1) {
         frmMethod dialog(this);
         showModal(dialog);
+    } else if (index == 2) {
+        frmMatch dialog(this);
+        showModal(dialog);
+        // The keyword of every later check, also in a run under way.
+        takeKeyword();
+        ShowMatchInForce();
     }
 }
 

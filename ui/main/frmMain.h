@@ -80,7 +80,7 @@ public:
     QPushButton *btnEdit;
     std::array<QMenu *, 3> mnuBar;
     std::array<QAction *, 1> mnuFile;
-    std::array<QAction *, 2> mnuOptions;
+    std::array<QAction *, 3> mnuOptions;
     std::array<QAction *, 1> mnuHelp;
 
     // The window.
@@ -133,6 +133,13 @@ public:
     // Opening a result.
     void lResults_Click();
     void btnEdit_Click();
+
+    // The match options in force, when any is not the default, in the keyword's frame: a user
+    // is never surprised by missing results.
+    QLabel *lMatch;
+    void ShowMatchInForce();
+    // The options of the command line, for this start of the program only: each one given is set.
+    void MatchForThisStart(const textmatch::MatchOptions &Given);
 
     // How many workers check the files of a run ahead of it: at least one; every core by default.
     void setWorkers(int workers);
@@ -203,6 +210,11 @@ private:
     void createListMenu();
     void createFilterItem();
     void btnSearch_KeepKeyword();
+    void createMatchInForce();
+    // The keyword box's text under the match options in force.
+    void takeKeyword();
+    // Whether the keyword can be searched for; if not, the user is told why.
+    bool keywordUsable();
     // The file a row of the results stands for.
     QByteArray resultAt(const QModelIndex &Row) const;
     // The keyword the results were found for.

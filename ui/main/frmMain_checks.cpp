@@ -24,7 +24,7 @@ void frmMain::SearchAscii(const QByteArray &FullPath)
     if (!gSearching)
         return;
     // A file passed over at the user's word is not searched after all.
-    if (core::FileCheck(host::current().files()).searchText(FullPath, mKeyword, readMethod(), *this)
+    if (core::FileCheck(host::current().files()).searchText(FullPath, readMethod(), *this)
         == core::Go::Skip)
         --gFilesSearched;
 }

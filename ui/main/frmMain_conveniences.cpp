@@ -5,6 +5,7 @@
 
 #include "core/codeMain.h"
 #include "platform/Host.h"
+#include "ui/controls/Twips.h"
 #include "ui/main/Browser.h"
 #include "ui/main/Drops.h"
 #include "ui/main/PathList.h"
@@ -13,7 +14,9 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -113,6 +116,8 @@ void frmMain::createConveniences()
     lResults->addAction(mnuResult[2]);
     lResults->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    createMatchInForce();
+
     mHistoryShown = new QStringListModel(mHistory.keywords(), this);
     auto *completer = new QCompleter(mHistoryShown, txtKeyword);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -202,4 +207,60 @@ void frmMain::copyPaths(const PathListBox *list) const
         paths.append(QFile::decodeName(list->rowPath(row)));
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(u'\n'));
+}
+
+void frmMain::createMatchInForce()
+{
+    // On the keyword frame's top line, right of its caption: the one place near the keyword
+    // that moves nothing of the window's.
+    lMatch = new QLabel(Frame3);
+    lMatch->setObjectName(u"lMatch"_s);
+    lMatch->setToolTip(u"How the keyword matches: Options, Match..."_s);
+    lMatch->setAutoFillBackground(true);
+    lMatch->hide();
+}
+
+void frmMain::ShowMatchInForce()
+{
+    QStringList inForce;
+    if (gMatch.caseSensitive)
+        inForce.append(u"exact case"_s);
+    if (gMatch.wholeWords)
+        inForce.append(u"whole words"_s);
+    if (gMatch.regex)
+        inForce.append(u"regular expression"_s);
+    if (gMatch.withoutMatch)
+        inForce.append(u"files without it"_s);
+    if (inForce.isEmpty()) {
+        lMatch->hide();
+        lMatch->setAccessibleName(QString());
+        return;
+    }
+    QString text = inForce.join(u", "_s);
+    text[0] = text[0].toUpper();
+    // From the end of the caption to the frame's right edge, less a margin each side.
+    const QFontMetrics metrics = lMatch->fontMetrics();
+    const int right = Frame3->width() - twips(120);
+    const int left = metrics.horizontalAdvance(Frame3->title()) + twips(360);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, right - left);
+    lMatch->setText(u' ' + shown + u' ');
+    lMatch->adjustSize();
+    lMatch->move(right - lMatch->width(), 0);
+    lMatch->setAccessibleName(u"Match options in force: "_s % text);
+    lMatch->show();
+}
+
+void frmMain::MatchForThisStart(const textmatch::MatchOptions &Given)
+{
+    gMatch.caseSensitive |= Given.caseSensitive;
+    gMatch.wholeWords |= Given.wholeWords;
+    gMatch.regex |= Given.regex;
+    gMatch.withoutMatch |= Given.withoutMatch;
+    takeKeyword();
+    ShowMatchInForce();
+}
+
+void frmMain::takeKeyword()
+{
+    mKeyword = core::Keyword(txtKeyword->text(), gMatch);
 }

@@ -124,7 +124,7 @@ void frmMain::showListStatus(int count, std::int64_t bytes)
 
 void frmMain::txtKeyword_Change()
 {
-    mKeyword = core::Keyword(txtKeyword->text());
+    takeKeyword();
     UpdateSearchButton();
 }
 

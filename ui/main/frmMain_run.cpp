@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -30,12 +31,35 @@ void frmMain::btnSearch_Click()
             mRun->stop();
         return;
     }
+    if (!keywordUsable())
+        return;
     gSearching = true;
     setCaption(btnSearch, u"&Stop"_s);
     RunSearch();
     gSearching = false;
     setCaption(btnSearch, u"&Search"_s);
     UpdateSearchButton();
+}
+
+bool frmMain::keywordUsable()
+{
+    const std::optional<textmatch::PatternFault> fault = mKeyword.fault();
+    if (!fault)
+        return true;
+    const qsizetype at = qsizetype(fault->offset);
+    QString reason = QString::fromStdString(fault->reason);
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    const QString where = at >= mKeyword.text.size()
+        ? u"It lies at the end of the keyword."_s
+        : u"It lies at character %1 of the keyword, \"%2\"."_s.arg(at + 1).arg(
+            mKeyword.text.mid(at, 1));
+    MessageBox(u"The keyword is not a regular expression that can be searched for:\n\n"_s % reason
+                   % u".\n\n"_s % where,
+               host::MB_ICONWARNING | host::MB_OK, u"Search"_s);
+    txtKeyword->setFocus();
+    txtKeyword->setCursorPosition(int(at));
+    return false;
 }
 
 void frmMain::RunSearch()

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "core/match/LineSearch.h"
+
+#include "core/match/CaseRules.h"
+#include "core/match/PatternCompiled.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace textmatch {
+
+namespace {
+
+constexpr std::size_t kWorkspace = 20000; // ints for the algorithm that does not backtrack
+
+// The bytes the character at p takes, at least one.
+std::size_t charLength(const char *p, const char *end)
+{
+    detail::Unit cp;
+    return detail::decode(reinterpret_cast<const std::uint8_t *>(p),
+                          reinterpret_cast<const std::uint8_t *>(end), true, cp);
+}
+
+} // namespace
+
+struct LineSearch::Engine
+{
+    explicit Engine(const Pattern::Compiled &compiled)
+        : code(compiled.code)
+        , jit(compiled.jit)
+        , data(pcre2_match_data_create_from_pattern(code, nullptr))
+        , context(pcre2_match_context_create(nullptr))
+    {
+        pcre2_set_match_limit(context, kMatchLimit);
+    }
+    ~Engine()
+    {
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+    }
+
+    enum class Result { Match, None, TooLong };
+
+    // One search of subject from start; a match is [start(), end()).
+    Result run(const char *subject, std::size_t size, std::size_t from)
+    {
+        const auto *s = reinterpret_cast<PCRE2_SPTR>(subject);
+        const int rc = jit ? pcre2_jit_match(code, s, size, from, 0, data, context)
+                           : pcre2_match(code, s, size, from, 0, data, context);
+        if (rc >= 0)
+            return Result::Match;
+        if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
+            return Result::None;
+        return Result::TooLong;
+    }
+
+    // The same for one line, without backtracking when the steps run out.
+    Result runLine(const char *subject, std::size_t size, std::size_t from)
+    {
+        const Result result = run(subject, size, from);
+        if (result != Result::TooLong)
+            return result;
+        workspace.resize(kWorkspace);
+        const int rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(subject), size, from, 0,
+                                       data, nullptr, workspace.data(), workspace.size());
+        // 0: more matches at the start than the match data holds; the first is there.
+        return rc >= 0 ? Result::Match : Result::None;
+    }
+
+    std::size_t start() const { return pcre2_get_ovector_pointer(data)[0]; }
+    std::size_t end() const { return pcre2_get_ovector_pointer(data)[1]; }
+
+    pcre2_code *code;
+    bool jit;
+    pcre2_match_data *data;
+    pcre2_match_context *context;
+    std::vector<int> workspace;
+};
+
+LineSearch::LineSearch(std::shared_ptr<const Pattern> pattern)
+    : mPattern(std::move(pattern))
+{
+    if (const Pattern::Compiled *compiled = mPattern->compiled())
+        mEngine = std::make_unique<Engine>(*compiled);
+}
+
+LineSearch::~LineSearch() = default;
+
+void LineSearch::reset(std::int64_t at)
+{
+    mCarry.clear();
+    mCarryAt = at;
+    mFound = false;
+}
+
+void LineSearch::feed(const char *data, std::size_t size, bool final, std::vector<Place> *places)
+{
+    if (!mEngine || (mFound && !places)) {
+        mCarryAt += std::int64_t(size);
+        return;
+    }
+    if (size == 0) {
+        if (final)
+            lastLine(places);
+        return;
+    }
+    const char *p = data;
+    const char *const end = data + size;
+    std::int64_t at = mCarryAt + std::int64_t(mCarry.size());
+    if (!mCarry.empty()) {
+        const auto *newline = static_cast<const char *>(std::memchr(p, '\n', size));
+        if (!newline) {
+            mCarry.append(p, size);
+            if (final)
+                lastLine(places);
+            return;
+        }
+        mCarry.append(p, std::size_t(newline - p));
+        search(mCarry.data(), mCarry.size(), mCarryAt, true, places);
+        at += newline + 1 - p;
+        p = newline + 1;
+        mCarry.clear();
+        mCarryAt = at;
+        if (mFound && !places)
+            return;
+    }
+    // The complete lines where they lie, then the line the piece cuts.
+    if (const auto *last = static_cast<const char *>(memrchr(p, '\n', std::size_t(end - p)))) {
+        search(p, std::size_t(last - p), at, false, places);
+        at += last + 1 - p;
+        p = last + 1;
+    }
+    mCarryAt = at;
+    mCarry.assign(p, std::size_t(end - p));
+    if (final)
+        lastLine(places);
+}
+
+void LineSearch::lastLine(std::vector<Place> *places)
+{
+    if (mCarry.empty())
+        return;
+    search(mCarry.data(), mCarry.size(), mCarryAt, true, places);
+    mCarryAt += std::int64_t(mCarry.size());
+    mCarry.clear();
+}
+
+void LineSearch::search(const char *data, std::size_t size, std::int64_t at, bool oneLine,
+                        std::vector<Place> *places)
+{
+    if (oneLine) {
+        searchLines(data, size, 0, at, places);
+        return;
+    }
+    // Lines parted by '\n' are searched as one text, which is far faster than line by line; a
+    // match that runs across a line end sends its first line to be searched alone.
+    std::size_t from = 0;
+    while (from <= size && !(mFound && !places)) {
+        const Engine::Result result = mEngine->run(data, size, from);
+        if (result == Engine::Result::None)
+            return;
+        if (result == Engine::Result::TooLong) {
+            // Line by line from here, each with its own bound.
+            while (from <= size && !(mFound && !places)) {
+                const auto *newline
+                    = static_cast<const char *>(std::memchr(data + from, '\n', size - from));
+                const std::size_t lineEnd = newline ? std::size_t(newline - data) : size;
+                searchLines(data, lineEnd, from, at, places);
+                from = lineEnd + 1;
+            }
+            return;
+        }
+        const std::size_t start = mEngine->start(), stop = mEngine->end();
+        if (!std::memchr(data + start, '\n', stop - start)) {
+            mFound = true;
+            if (!places)
+                return;
+            if (stop > start) {
+                places->push_back({ at + std::int64_t(start), at + std::int64_t(stop) });
+                from = stop;
+            } else {
+                from = start + (start < size ? charLength(data + start, data + size) : 1);
+            }
+            continue;
+        }
+        const auto *lineEnd
+            = static_cast<const char *>(std::memchr(data + start, '\n', size - start));
+        const auto *before = static_cast<const char *>(memrchr(data, '\n', start));
+        const std::size_t lineStart = before ? std::size_t(before - data) + 1 : 0;
+        searchLines(data, std::size_t(lineEnd - data), std::max(from, lineStart), at, places);
+        from = std::size_t(lineEnd - data) + 1;
+    }
+}
+
+// Every match (or the first) of the line that ends at lineEnd, from byte from of data on, which
+// lies in that line. The line is the subject, so that its end is the text's end; what comes before
+// from stays in view of a look behind.
+void LineSearch::searchLines(const char *data, std::size_t lineEnd, std::size_t from,
+                             std::int64_t at, std::vector<Place> *places)
+{
+    const auto *before = static_cast<const char *>(memrchr(data, '\n', from));
+    const std::size_t lineStart = before ? std::size_t(before - data) + 1 : 0;
+    const char *line = data + lineStart;
+    const std::size_t size = lineEnd - lineStart;
+    std::size_t offset = from - lineStart;
+    while (offset <= size) {
+        if (mEngine->runLine(line, size, offset) != Engine::Result::Match)
+            return;
+        mFound = true;
+        if (!places)
+            return;
+        const std::size_t start = mEngine->start(), stop = mEngine->end();
+        if (stop > start) {
+            places->push_back(
+                { at + std::int64_t(lineStart + start), at + std::int64_t(lineStart + stop) });
+            offset = stop;
+        } else {
+            offset = start + (start < size ? charLength(line + start, line + size) : 1);
+        }
+    }
+}
+
+} // namespace textmatch
