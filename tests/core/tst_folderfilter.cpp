@@ -454,6 +454,10 @@ void tst_folderfilter::ignoreRulesAsGitDecides()
 {
     QFETCH(QList<QByteArray>, tree);
     QFETCH(QList<QByteArray>, rules);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends a process with threads that starts another.
+    QSKIP("git cannot be started under ThreadSanitizer");
+#endif
     const QString git = QStandardPaths::findExecutable(u"git"_s);
     if (git.isEmpty())
         QSKIP("git is not installed");
