@@ -681,27 +681,35 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
     // Documents and archives read by their readers, whatever the read method, as a Binary read
     // is: found with the option to look inside, not found without it; what could not be read
     // is told once.
-    const auto documents = [](Scenario &s, bool inside) {
+    // Made once: an archive's bytes may differ from one making to the next (an encrypted
+    // member's are random), and every run of a row must see the same files.
+    const QList<std::pair<QString, QByteArray>> documentFiles = [] {
         using namespace insidefixtures;
+        return QList<std::pair<QString, QByteArray>> {
+            { u"report.docx"_s, docx() },
+            { u"book.xlsx"_s, xlsx() },
+            { u"notes.odt"_s, odt() },
+            { u"book.epub"_s, epub() },
+            { u"report.pdf"_s, pdf() },
+            { u"logs.zip"_s, zipOf({ { "logs/2026-12.txt", prose(50000) + "Quarterly\n" } }) },
+            { u"src.tar.xz"_s,
+              tarOf({ { "a.txt", prose(1000) + "quarterly" } }, { ARCHIVE_FILTER_XZ }) },
+            { u"log.gz"_s, compressed(ARCHIVE_FILTER_GZIP, prose(300000) + "QUARTERLY") },
+            { u"notes.7z"_s,
+              written(ARCHIVE_FORMAT_7ZIP, {}, { { "plan.txt", "quarterly plan" } }) },
+            { u"plain.txt"_s, "the quarterly figures\n" },
+            { u"sealed.zip"_s,
+              written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "quarterly" } },
+                      "zip:encryption=zipcrypt", "password") },
+        };
+    }();
+    const auto documents = [documentFiles](Scenario &s, bool inside) {
         textmatch::MatchOptions options;
         options.inside = inside;
         s.sink.setKeyword(u"quarterly"_s, options);
         s.sink.method = core::ReadMethod::Ascii;
-        s.add(u"report.docx"_s, docx());
-        s.add(u"book.xlsx"_s, xlsx());
-        s.add(u"notes.odt"_s, odt());
-        s.add(u"book.epub"_s, epub());
-        s.add(u"report.pdf"_s, pdf());
-        s.add(u"logs.zip"_s, zipOf({ { "logs/2026-12.txt", prose(50000) + "Quarterly\n" } }));
-        s.add(u"src.tar.xz"_s,
-              tarOf({ { "a.txt", prose(1000) + "quarterly" } }, { ARCHIVE_FILTER_XZ }));
-        s.add(u"log.gz"_s, compressed(ARCHIVE_FILTER_GZIP, prose(300000) + "QUARTERLY"));
-        s.add(u"notes.7z"_s,
-              written(ARCHIVE_FORMAT_7ZIP, {}, { { "plan.txt", "quarterly plan" } }));
-        s.add(u"plain.txt"_s, "the quarterly figures\n");
-        s.add(u"sealed.zip"_s,
-              written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "quarterly" } },
-                      "zip:encryption=zipcrypt", "password"));
+        for (const auto &[name, bytes] : documentFiles)
+            s.add(name, bytes);
     };
     QTest::newRow("inside documents and archives")
         << Setup([documents](Scenario &s) { documents(s, true); })
@@ -887,7 +895,12 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     for (const int workers : { 1, 2, std::max(4, common::allCores()) }) {
         const QStringList story = storyOf(workers, setup);
         if (story != onTheSpot) {
-            qWarning("with %d workers", workers);
+            qsizetype at = 0;
+            while (at < story.size() && at < onTheSpot.size() && story[at] == onTheSpot[at])
+                ++at;
+            qWarning("with %d workers, from line %d:\n%s\non the spot:\n%s", workers, int(at),
+                     qPrintable(story.mid(std::max<qsizetype>(at - 3, 0), 8).join(u'\n')),
+                     qPrintable(onTheSpot.mid(std::max<qsizetype>(at - 3, 0), 8).join(u'\n')));
             QCOMPARE(story, onTheSpot);
         }
     }
