@@ -146,8 +146,8 @@ void frmMain::Adding::tooLong(std::int64_t line, QByteArrayView start)
 
 void frmMain::Adding::finish()
 {
-    while (mLook && !mStopped && !mLook->take(mAdd, 0) && keepGoing() == core::FolderWalk::Next::On) {
-    }
+    while (mLook && !mStopped && !mLook->take(mAdd, 0)
+           && keepGoing() == core::FolderWalk::Next::On) { }
 }
 
 QList<frmMain::Adding::Message> frmMain::Adding::messages() const
