@@ -8,6 +8,7 @@
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/InsideFixtures.h"
 #include "tests/support/MatchFlags.h"
 
@@ -67,6 +68,8 @@ public:
     // Called on the workers' threads: what went wrong is kept for the test to look at.
     void reading(const QByteArray &path, qint64 offset)
     {
+        if (marked)
+            ++readsAfterMark;
         if (mCutFrom >= 0 && offset >= mCutFrom && path == mCutPath && !mCut.exchange(true))
             mCutFailed = ::truncate(mCutPath.constData(), off_t(mCutKeep)) != 0;
         if (mReachPath == path && offset >= mReachFrom)
@@ -102,56 +105,6 @@ private:
     std::atomic<bool> mCutFailed { false };
     QByteArray mReachPath;
     qint64 mReachFrom = 0;
-};
-
-class WatchedFiles final : public host::FileAccess
-{
-public:
-    explicit WatchedFiles(Watch &watch)
-        : mWatch(watch)
-    { }
-    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
-                                             host::FileProblem &problem) override
-    {
-        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-        mWatch.opened(path);
-        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch, path) : nullptr;
-    }
-    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
-    std::optional<host::FileIdentity> identity(const QByteArray &path) override
-    {
-        return mFiles->identity(path);
-    }
-    void forgetFolders() override { mFiles->forgetFolders(); }
-
-private:
-    class WatchedFile final : public host::ReadableFile
-    {
-    public:
-        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch, const QByteArray &path)
-            : mFile(std::move(file))
-            , mWatch(watch)
-            , mPath(path)
-        { }
-        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
-        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
-        std::int64_t length() const override { return mFile->length(); }
-        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
-        {
-            if (mWatch.marked)
-                ++mWatch.readsAfterMark;
-            mWatch.reading(mPath, offset);
-            return mFile->readAt(offset, buffer, size);
-        }
-
-    private:
-        std::unique_ptr<host::ReadableFile> mFile;
-        Watch &mWatch;
-        const QByteArray mPath;
-    };
-
-    Watch &mWatch;
-    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
 };
 
 // What a run tells, one line each. It answers as a user would: the run goes on until stopped,
@@ -281,7 +234,11 @@ public:
     {
         codeMain::resetState();
         sink.setKeyword(u"needle"_s);
-        host.fileAccess = [this] { return std::make_unique<WatchedFiles>(watch); };
+        host.fileAccess = [this] {
+            return std::make_unique<HookedFiles>(HookedFiles::Hooks {
+                [this](const QByteArray &path) { watch.opened(path); },
+                [this](const QByteArray &path, qint64 offset) { watch.reading(path, offset); } });
+        };
     }
     ~Scenario() { codeMain::resetState(); }
 
