@@ -8,6 +8,7 @@
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/HookedFiles.h"
 #include "tests/support/MatchFlags.h"
+#include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/Reference.h"
 
@@ -52,22 +53,7 @@ QStringList shownRows(const MatchingLines &found)
     return rows;
 }
 
-class Files
-{
-public:
-    QByteArray write(const QByteArray &bytes)
-    {
-        const QString path = mDir.path() + u"/file"_s + QString::number(++mMade);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
-        return QFile::encodeName(path);
-    }
-
-private:
-    QTemporaryDir mDir;
-    int mMade = 0;
-};
+using Files = NumberedFiles;
 
 MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimits limits = {},
                       textmatch::MatchOptions options = {})
