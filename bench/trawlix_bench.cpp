@@ -11,6 +11,7 @@
 #include "core/lists/FolderWalk.h"
 #include "core/match/Matcher.h"
 #include "core/match/TextFeed.h"
+#include "core/readers/Reader.h"
 #include "core/run/SearchRun.h"
 #include "platform/testing/ScriptedHost.h"
 
@@ -19,9 +20,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +38,10 @@ int usage()
     say(u"       trawlix-bench tree DIR --keyword KW [--threads N]   (the files below DIR, Binary)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     say(u"       trawlix-bench lines FILE KW     (the matching lines of one file)"_s);
+    say(u"       trawlix-bench inside --list FILE --keyword KW [--threads N] [--whole]"_s);
+    say(u"           (the files read through the readers; N threads, 1 by default, 0 every core,"_s);
+    say(u"            a reader each;"_s);
+    say(u"            a file stops at its first match unless --whole)"_s);
     return 2;
 }
 
@@ -131,7 +138,7 @@ int searchTree(const QStringList &args)
     listing.start();
     core::FolderWalk walk([](const QByteArray &folder,
                              const QByteArray &name) { codeMain::gFiles.add(folder, name); },
-                          [] { return core::FolderWalk::Go::On; });
+                          [] { return core::FolderWalk::Next::On; });
     walk.walk(QFile::encodeName(args[0]));
     const double listed = seconds(listing);
     BenchSink sink(keyword, core::ReadMethod::Binary);
@@ -264,6 +271,86 @@ int matchingLines(const QString &filePath, const QString &keyword)
     return found.problem == host::FileProblem::None ? 0 : 1;
 }
 
+// Whether the text inside one file holds the keyword, each text matched as a file of its own.
+bool foundInside(readers::Reader &reader, host::FileAccess &files, const QByteArray &path,
+                 textmatch::Matcher &matcher, bool whole, std::atomic<int> &troubled)
+{
+    host::FileProblem problem = host::FileProblem::None;
+    const std::unique_ptr<host::ReadableFile> file = files.open(path, problem);
+    if (!file || !reader.open(*file, path))
+        return false;
+    bool found = false;
+    std::optional<textmatch::TextFeed> feed;
+    readers::Piece piece;
+    while (reader.next(piece)) {
+        if (piece.begins) {
+            if (feed) {
+                feed->finish();
+                found = found || feed->found();
+            }
+            if (found && !whole)
+                break;
+            matcher.reset();
+            feed.emplace(matcher);
+        }
+        feed->feed(piece.text.data(), piece.text.size());
+    }
+    if (feed && !(found && !whole)) {
+        feed->finish();
+        found = found || feed->found();
+    }
+    if (!reader.troubles().empty())
+        ++troubled;
+    reader.close();
+    return found;
+}
+
+// Reads every listed file through the readers, a thread and a reader to every worker, and
+// prints the files whose text inside holds the keyword.
+int inside(QStringList args)
+{
+    const bool whole = args.removeAll(u"--whole"_s) > 0;
+    const std::optional<SearchArguments> given = searchArguments(args);
+    if (!given)
+        return usage();
+    const int threads = !args.contains(u"--threads"_s) ? 1
+        : given->threads == 0                          ? common::allCores()
+                                                       : given->threads;
+    const QList<QByteArray> &paths = given->paths;
+    std::vector<char> matched(std::size_t(paths.size()), 0);
+    std::atomic<qsizetype> next { 0 }; // taken by every worker
+    std::atomic<int> troubled { 0 }; // counted by every worker
+    const std::string keyword = given->keyword.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            readers::Reader reader;
+            const std::unique_ptr<host::FileAccess> files = host::localFiles();
+            textmatch::Matcher matcher(keyword);
+            for (qsizetype i = next++; i < paths.size(); i = next++)
+                matched[std::size_t(i)]
+                    = foundInside(reader, *files, paths[i], matcher, whole, troubled);
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const double elapsed = seconds(timer);
+    QList<QByteArray> matches;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (matched[std::size_t(i)])
+            matches.append(paths[i]);
+    }
+    printPaths(matches);
+    sayFigure("elapsed", elapsed, "s");
+    sayCount("files", qint64(paths.size()), "files");
+    sayCount("matches", qint64(matches.size()), "files");
+    sayCount("troubled", troubled.load(), "files");
+    sayCount("peak-memory", peakKiB(), "KiB");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -279,6 +366,8 @@ int main(int argc, char *argv[])
         return searchTree(args);
     if (command == u"matcher"_s && args.size() == 2 && !args[1].isEmpty())
         return matcherThroughput(args[0], args[1]);
+    if (command == u"inside"_s)
+        return inside(args);
     if (command == u"lines"_s && args.size() == 2 && !args[1].isEmpty())
         return matchingLines(args[0], args[1]);
     return usage();

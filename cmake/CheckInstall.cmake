@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs a build into a staging directory, as a package build does, and checks what lands
-# there: exactly the expected files, a program without a library search path of its own, and
-# metadata that AppStream accepts.
+# there: exactly the expected files, the licence among them, a program without a library search
+# path of its own, and metadata that AppStream accepts.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -DAPP_ID=... -DREADELF=... -DAPPSTREAMCLI=... -P CheckInstall.cmake
 file(REMOVE_RECURSE ${STAGE})
 execute_process(
@@ -14,6 +14,7 @@ endif()
 set(expected
   usr/bin/trawlix
   usr/share/applications/${APP_ID}.desktop
+  usr/share/doc/trawlix/LICENSE
   usr/share/icons/hicolor/128x128/apps/${APP_ID}.png
   usr/share/icons/hicolor/16x16/apps/${APP_ID}.png
   usr/share/icons/hicolor/256x256/apps/${APP_ID}.png
@@ -29,6 +30,13 @@ if(NOT installed STREQUAL expected)
   list(JOIN installed "\n  " got)
   list(JOIN expected "\n  " want)
   message(FATAL_ERROR "installed:\n  ${got}\nexpected:\n  ${want}")
+endif()
+
+# The licence goes with the program, as it is written.
+file(SHA256 ${STAGE}/usr/share/doc/trawlix/LICENSE installed_licence)
+file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/../LICENSE licence)
+if(NOT installed_licence STREQUAL licence)
+  message(FATAL_ERROR "the installed LICENSE is not the project's")
 endif()
 
 execute_process(COMMAND ${READELF} -d ${STAGE}/usr/bin/trawlix

@@ -140,6 +140,8 @@ constexpr std::ptrdiff_t kAhead = 8;
 
 } // namespace
 
+void WalkFilter::entering(const QByteArray &, const host::DirectoryListing &) const { }
+
 bool WalkFilter::takesFolder(const QByteArray &, QByteArrayView) const
 {
     return true;
@@ -156,7 +158,7 @@ FolderWalk::FolderWalk(FileFound found, KeepGoing keepGoing, const WalkFilter *f
     , mFilter(filter ? *filter : kTakeEverything)
 { }
 
-FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
+FolderWalk::Next FolderWalk::walk(const QByteArray &folder)
 {
     using Kind = host::DirectoryEntry::Kind;
     ReadAhead ahead(readers());
@@ -170,12 +172,14 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
         ahead.take(*current);
         if (!current->readable) {
             ++mUnreadable;
+            ++mUnreadableFor[current->listing.problem()];
             continue;
         }
         const host::DirectoryListing &listing = current->listing;
         const QByteArray prefix = codeCommon::WithSeparator(current->path);
         const std::size_t above = pending.size();
         int sinceAsked = 0;
+        mFilter.entering(prefix, listing);
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const Kind kind = listing.kind(i);
             const QByteArrayView name = listing.name(i);
@@ -184,13 +188,17 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
                     pending.push_back(std::make_shared<Folder>(prefix + name));
                 continue;
             }
+            if (kind == Kind::BrokenLink) {
+                ++mBrokenLinks;
+                continue;
+            }
             if (kind == Kind::LinkToDirectory || !mFilter.takesFile(prefix, name))
                 continue;
             mFound(prefix, QByteArray::fromRawData(name.data(), name.size()));
             if (++sinceAsked == kBatch) {
                 sinceAsked = 0;
-                if (mKeepGoing() == Go::Stop)
-                    return Go::Stop;
+                if (mKeepGoing() == Next::Stop)
+                    return Next::Stop;
             }
         }
         // The subfolders are taken in the browser's order: the first one last on the stack.
@@ -203,10 +211,10 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
                 asking.push_back(*next);
             }
         ahead.ask(asking);
-        if (mKeepGoing() == Go::Stop)
-            return Go::Stop;
+        if (mKeepGoing() == Next::Stop)
+            return Next::Stop;
     }
-    return Go::On;
+    return Next::On;
 }
 
 } // namespace core

@@ -11,12 +11,14 @@ struct MatchOptions
     bool wholeWords = false; // the match is neither preceded nor followed by a word character
     bool regex = false; // the keyword is a regular expression, matched within one line
     bool withoutMatch = false; // the search lists the files that do not hold the keyword
+    // Compressed files, archives, documents and PDFs are searched in the text they hold.
+    bool inside = false;
 
     bool operator==(const MatchOptions &) const = default;
-    // Whether the keyword is found as the first rule finds it (withoutMatch aside: it changes
-    // which files are listed, not how the keyword is found).
+    // Whether the keyword is found as the first rule finds it (withoutMatch and inside aside:
+    // they change which files are listed and what is read, not how the keyword is found).
     bool literal() const { return !caseSensitive && !wholeWords && !regex; }
-    bool isDefault() const { return literal() && !withoutMatch; }
+    bool isDefault() const { return literal() && !withoutMatch && !inside; }
 };
 
 // Whether a file whose text was read to its end, and holds the keyword or not, is one of the

@@ -126,11 +126,14 @@ void tst_filelist::orderAfterRemoves_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("removes");
     QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("folders");
 
-    QTest::newRow("a few") << 5 << 3 << 4;
-    QTest::newRow("across many pieces of the order") << 20000 << 6000 << 8;
+    QTest::newRow("a few") << 5 << 3 << 4 << 7;
+    QTest::newRow("across many pieces of the order") << 20000 << 6000 << 8 << 7;
     // Removed entries then take more room than the listed ones: the storage is packed again.
-    QTest::newRow("packed again on the way") << 3000 << 2500 << 4000;
+    QTest::newRow("packed again on the way") << 3000 << 2500 << 4000 << 7;
+    // The index of one folder's names loses none as half of them go.
+    QTest::newRow("half of one folder") << 3000 << 1500 << 6 << 1;
 }
 
 void tst_filelist::orderAfterRemoves()
@@ -138,26 +141,34 @@ void tst_filelist::orderAfterRemoves()
     QFETCH(int, files);
     QFETCH(int, removes);
     QFETCH(int, nameLength);
+    QFETCH(int, folders);
 
     QList<QByteArray> expected;
     for (int i = 0; i < files; ++i) {
-        const QByteArray folder = QByteArray("/d") + QByteArray::number(i % 7) + '/';
+        const QByteArray folder = QByteArray("/d") + QByteArray::number(i % folders) + '/';
         const QByteArray name = QByteArray::number(i).rightJustified(nameLength, '0');
         QVERIFY(mList.add(folder, name));
         expected.append(folder + name);
     }
     std::mt19937 random(files);
     const std::uint64_t generation = mList.generation();
+    QList<QByteArray> removed;
     for (int i = 0; i < removes; ++i) {
         const int slot = 1 + int(random() % std::uint32_t(expected.size()));
         mList.remove(slot);
-        expected.removeAt(slot - 1);
+        removed.append(expected.takeAt(slot - 1));
     }
     QVERIFY(mList.generation() != generation);
     QCOMPARE(pathsOf(mList), expected);
-    // What is left is found as listed, and what went is not.
-    QVERIFY(mList.contains(expected.front()));
-    QVERIFY(mList.contains(expected.back()));
+    // What is left is found as listed, in its slot, and what went is not.
+    for (qsizetype at = 0; at < expected.size(); ++at) {
+        QVERIFY2(mList.contains(expected[at]), expected[at].constData());
+        QCOMPARE(mList.slotOf(expected[at]), int(at + 1));
+    }
+    for (const QByteArray &gone : std::as_const(removed)) {
+        QVERIFY2(!mList.contains(gone), gone.constData());
+        QCOMPARE(mList.slotOf(gone), 0);
+    }
     const qsizetype cut = expected.front().lastIndexOf('/') + 1;
     QVERIFY(!mList.add(expected.front().left(cut), expected.front().mid(cut)));
     QCOMPARE(mList.count(), int(expected.size()));

@@ -6,7 +6,9 @@
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/MatchFlags.h"
+#include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/Reference.h"
 
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <string_view>
@@ -50,22 +53,7 @@ QStringList shownRows(const MatchingLines &found)
     return rows;
 }
 
-class Files
-{
-public:
-    QByteArray write(const QByteArray &bytes)
-    {
-        const QString path = mDir.path() + u"/file"_s + QString::number(++mMade);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
-        return QFile::encodeName(path);
-    }
-
-private:
-    QTemporaryDir mDir;
-    int mMade = 0;
-};
+using Files = NumberedFiles;
 
 MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimits limits = {},
                       textmatch::MatchOptions options = {})
@@ -566,17 +554,35 @@ void tst_matchinglines::jobStopsWhenDestroyed()
     for (int i = 0; i < 200000; ++i)
         text += "main main main main main main main main main main\n";
     const QByteArray path = files.write(text);
+    std::atomic<int> reads { 0 };
+    // Each read takes a few milliseconds, and is counted.
+    const auto slowFiles = [&reads] {
+        return std::make_unique<HookedFiles>(
+            HookedFiles::Hooks { {}, [&reads](const QByteArray &, qint64) {
+                                    ++reads;
+                                    QThread::msleep(2);
+                                } });
+    };
     std::optional<MatchingLines> all;
     {
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
+        core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
         all = waitFor(job);
     }
     QVERIFY(all && all->whole);
-    for (int i = 0; i < 20; ++i) {
-        // Destroyed at once or a little later: it stops, and what it found is not taken.
-        core::MatchingLinesJob job(host::localFiles(), path, core::Keyword(u"main"_s));
-        if (i % 2)
-            QThread::usleep(500);
+    const int whole = reads.exchange(0);
+    QVERIFY(whole >= 8);
+    for (int i = 0; i < 4; ++i) {
+        // Destroyed at once or a little later: it stops, reads no further, and what it found is
+        // not taken.
+        {
+            core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));
+            if (i % 2)
+                QThread::msleep(5);
+        }
+        const int before = reads.exchange(0);
+        QVERIFY2(before < whole / 2, qPrintable(u"%1 of %2 reads"_s.arg(before).arg(whole)));
+        QThread::msleep(10);
+        QCOMPARE(reads.load(), 0);
     }
 }
 

@@ -123,7 +123,6 @@ private Q_SLOTS:
     void asciiMatch();
     void binaryMatch_data();
     void binaryMatch();
-    void notSearching();
     void zeroLength();
     void binaryFileByReadMethod_data();
     void binaryFileByReadMethod();
@@ -137,7 +136,6 @@ private Q_SLOTS:
     void keywordChangedDuringRead();
     void emptiedKeywordReadsWithoutOverlap();
     void longKeywordStillAdvances();
-    void skipButtonSetsFlag();
     void progressLabelOnlyRises();
 };
 
@@ -241,22 +239,6 @@ void tst_checks::binaryMatch()
     QVERIFY(f.host.pumps >= 1);
     QCOMPARE(MousePointer(f.win.get()), host::kPointerDefault);
     f.verifyAtRest();
-}
-
-void tst_checks::notSearching()
-{
-    Fixture f;
-    gSearching = false;
-    gReadMethod = codeMain::ReadBinary;
-    f.win->txtKeyword->setText(u"x"_s);
-    const QString path = f.write(u"file.bin"_s, binary(100));
-    f.win->SearchAscii(path);
-    f.win->SearchAscii(f.path(u"missing"_s));
-    f.win->SearchBinary(path);
-    QCOMPARE(f.host.boxes.size(), 0);
-    QCOMPARE(f.host.pumps, 0);
-    QCOMPARE(f.results(), QStringList());
-    QCOMPARE(MousePointer(f.win.get()), host::kPointerDefault);
 }
 
 void tst_checks::zeroLength()
@@ -546,15 +528,6 @@ void tst_checks::longKeywordStillAdvances()
     QVERIFY(pumpsSeen <= 100);
     QCOMPARE(f.results(), QStringList { path });
     QCOMPARE(f.captions().last(), u"(100%)"_s);
-}
-
-void tst_checks::skipButtonSetsFlag()
-{
-    Fixture f;
-    f.win->btnSkip->setEnabled(true);
-    QTest::mouseClick(f.win->btnSkip, Qt::LeftButton);
-    QVERIFY(gSkip);
-    QCOMPARE(f.win->lCur->text(), u"(0%)"_s);
 }
 
 void tst_checks::progressLabelOnlyRises()

@@ -152,7 +152,8 @@ void tst_commandline::toolkitOptionReachesTheToolkit()
 {
     const Ran ran = runProgram(
         { u"-platform"_s, u"trawlix-no-such-platform"_s, u"-style"_s, u"Fusion"_s, u"-kneedle"_s });
-    QVERIFY2(ran.status != 0 && ran.status != 1, qPrintable(QString::number(ran.status)));
+    // The toolkit finds no such platform: no display, which the program says with status 1.
+    QCOMPARE(ran.status, 1);
     QVERIFY2(ran.err.contains(u"\"trawlix-no-such-platform\""_s), qPrintable(ran.err));
     QVERIFY2(!ran.err.contains(u"Unknown option"_s), qPrintable(ran.err));
 }

@@ -170,8 +170,10 @@ void tst_filterdialog::window()
     QCOMPARE(dialog.font().pointSizeF(), 9.75);
     QVERIFY(dialog.btnOk->isDefault());
     QVERIFY(dialog.btnOk->font().bold());
-    QCOMPARE(dialog.txtInclude->placeholderText(), u"*.c;*.h"_s);
-    QCOMPARE(dialog.txtFolders->placeholderText(), u".git;node_modules"_s);
+    // The grey text of an empty box says what empty does, and marks its example as one.
+    QCOMPARE(dialog.txtInclude->placeholderText(), u"every file, or e.g. *.c;*.h"_s);
+    QCOMPARE(dialog.txtExclude->placeholderText(), u"none, or e.g. *.o;*.tmp"_s);
+    QCOMPARE(dialog.txtFolders->placeholderText(), u"none, or e.g. .git;node_modules"_s);
 }
 
 void tst_filterdialog::controls_data()

@@ -3,6 +3,7 @@
 // font configuration that sees only DejaVu, and with one that sees only faces with the metrics of
 // the laid-out ones (Croscore's Tinos and Arimo); TRAWLIX_FACES names the faces the run must draw
 // in, and TRAWLIX_LAID_OUT=1 says that they have the laid-out metrics, so that nothing is fitted.
+#include "tests/support/Shots.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/about/frmAbout.h"
 #include "ui/controls/Fonts.h"
@@ -11,6 +12,7 @@
 #include "ui/main/StatusPanel.h"
 #include "ui/main/frmMain.h"
 #include "ui/options/frmEditor.h"
+#include "ui/options/frmFilter.h"
 #include "ui/options/frmMethod.h"
 
 #include <QAbstractButton>
@@ -20,9 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,25 +54,46 @@ QRect inkRect(const QLabel *label)
         .translated(label->pos());
 }
 
-// The room a button gives its caption.
-QRect buttonRoom(const QAbstractButton *button)
+// The columns and rows where two pictures of one size differ.
+QRect differing(const QImage &one, const QImage &other)
 {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    QStyle::SubElement element = QStyle::SE_PushButtonContents;
-    if (qobject_cast<const QRadioButton *>(button))
-        element = QStyle::SE_RadioButtonContents;
-    else if (qobject_cast<const QCheckBox *>(button))
-        element = QStyle::SE_CheckBoxContents;
-    return button->style()->subElementRect(element, &option, button);
+    QRect found;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// The ink of a button's caption as the button draws it, found as what changes when the caption
+// goes, against the ink of the caption drawn alone in the button's font: equal when the whole
+// caption is shown. Measured from the pixels, not from the room the program reckons.
+std::pair<QSize, QSize> captionInk(QAbstractButton *button)
+{
+    const QString caption = button->text();
+    const QImage with = button->grab().toImage();
+    button->setText(QString());
+    const QImage without = button->grab().toImage();
+    button->setText(caption);
+    const QRect drawn = differing(with, without);
+
+    const QFontMetrics metrics(button->font());
+    const QString text = shown(caption);
+    QImage blank(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QImage alone = blank;
+    {
+        QPainter painter(&alone);
+        painter.setFont(button->font());
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + metrics.ascent(), text);
+    }
+    return { drawn.size(), differing(alone, blank).size() };
 }
 
 // Every caption of the window against its control, and the labels' texts against each other and
 // the buttons beside them.
-void checkCaptions(const QWidget *window)
+void checkCaptions(QWidget *window)
 {
     for (const QLabel *label : window->findChildren<QLabel *>()) {
         if (label->text().isEmpty() || label->isHidden())
@@ -96,15 +119,15 @@ void checkCaptions(const QWidget *window)
                                 + rectText(theirs)));
         }
     }
-    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (button->text().isEmpty() || button->isHidden())
             continue;
-        const QFontMetrics metrics(button->font());
-        const QRect room = buttonRoom(button);
+        // A pixel either way for the text's smoothing; a caption cut loses a letter's width.
+        const auto [drawn, whole] = captionInk(button);
         const QString caption = shown(button->text());
-        QVERIFY2(metrics.horizontalAdvance(caption) <= room.width(),
+        QVERIFY2(drawn.width() >= whole.width() - 1,
                  qPrintable(button->objectName() + u" cuts \""_s + caption + u'"'));
-        QVERIFY2(metrics.height() <= room.height(),
+        QVERIFY2(drawn.height() >= whole.height() - 1,
                  qPrintable(button->objectName() + u" cuts the height of " + caption));
     }
     for (const QGroupBox *frame : window->findChildren<QGroupBox *>()) {
@@ -168,28 +191,20 @@ void tst_fonts::mainWindowAtRest()
     QVERIFY(QTest::qWaitForWindowExposed(fixture.win.get()));
     checkCaptions(fixture.win.get());
     checkPanel(fixture.win->pStatus, {});
+    checkPanelInsideItsFrame(fixture.win.get(), fixture.win->pStatus);
 }
 
 void tst_fonts::mainWindowAfterARun()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile text(dir.filePath(u"text"_s));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("the keyword");
-    text.close();
-
     WindowFixture fixture;
     frmMain *w = fixture.win.get();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->AddFile(dir.path(), u"text"_s);
-    w->txtKeyword->setText(u"keyword"_s);
-    w->btnSearch->click();
+    showOneFileListed(w, dir, true);
     QCOMPARE(w->lTotal->text(), u"Total: 100%"_s);
     QCOMPARE(w->lResults->count(), 1);
     checkCaptions(w);
     checkPanel(w->pStatus, {});
+    checkPanelInsideItsFrame(w, w->pStatus);
     // The file progress at its widest beside the total at its widest, as a Binary read ends.
     setAutoSizeCaption(w->lCur, u"(100%)"_s);
     checkCaptions(w);
@@ -222,6 +237,19 @@ void tst_fonts::optionDialogs()
     method.show();
     QVERIFY(QTest::qWaitForWindowExposed(&method));
     checkCaptions(&method);
+    core::FilterRules rules;
+    frmFilter filter(fixture.win.get(), rules);
+    filter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&filter));
+    checkCaptions(&filter);
+    // The grey text of an empty box is read whole.
+    for (const QLineEdit *box : filter.findChildren<QLineEdit *>()) {
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        const QRect text = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->placeholderText()) <= text.width() - 4,
+                 qPrintable(box->objectName() + u" cuts \""_s + box->placeholderText() + u'"'));
+    }
 }
 
 QTEST_MAIN(tst_fonts)

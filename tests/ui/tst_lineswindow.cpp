@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -420,19 +421,35 @@ void tst_lineswindow::copyTakesTheSelectedLinesWithTheirNumbers()
 void tst_lineswindow::tooltipShowsTheFirstLineAndTheCount_data()
 {
     QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("tip"); // a pattern of the whole tooltip
 
+    const auto exactly = [](const QString &text) { return QRegularExpression::escape(text); };
+    const QString readsOn = u"the first part of the file, all that a tooltip reads: Show Matching "
+                            u"Lines (F3) reads the whole file."_s;
     QTest::newRow("text")
         << "x\nThe <MAIN> & main\nmain\n"_ba
-        << u"<p style=\"white-space:pre\">2: The &lt;<b>MAIN</b>&gt; &amp; "
-           u"<b>main</b></p><p>2 lines hold \u201Cmain\u201D, 3 times in all.</p>"_s;
-    QTest::newRow("no longer there") << "x\n"_ba
-                                     << u"<p>\u201Cmain\u201D is no longer in this file: it has "
-                                        u"changed since the search.</p>"_s;
-    QTest::newRow("only the first MiB is read")
+        << exactly(u"<p style=\"white-space:pre\">2: The &lt;<b>MAIN</b>&gt; &amp; "
+                   u"<b>main</b></p><p>2 lines hold \u201Cmain\u201D, 3 times in all.</p>"_s);
+    QTest::newRow("no longer there")
+        << "x\n"_ba
+        << exactly(u"<p>\u201Cmain\u201D is no longer in this file: it has changed since the "
+                   u"search.</p>"_s);
+    QTest::newRow("a match before the first MiB and one after")
         << "main\n" + QByteArray(3 << 20, 'x') + "\nmain\n"
-        << u"<p style=\"white-space:pre\">1: <b>main</b></p><p>1 line holds \u201Cmain\u201D. That "
-           u"is in the part of the file read.</p>"_s;
+        << exactly(u"<p style=\"white-space:pre\">1: <b>main</b></p><p>At least 1 line holds "
+                   u"\u201Cmain\u201D. That is in "_s
+                   % readsOn % u"</p>"_s);
+    QTest::newRow("the first match past the first MiB")
+        << QByteArray(1 << 20, '\n') + QByteArray(1 << 20, 'x') + "main\n"
+        << exactly(u"<p>\u201Cmain\u201D is not in "_s % readsOn % u"</p>"_s);
+    // 3 MiB of lines that each hold it twice: as many as the tooltip could read, at most the
+    // first MiB's 65,536 lines, and never given as the whole count.
+    QTest::newRow("many matching lines")
+        << QByteArray("main xx main xx\n").repeated(3 << 16)
+        << exactly(u"<p style=\"white-space:pre\">1: <b>main</b> xx <b>main</b> xx</p><p>At "
+                   u"least "_s)
+            % u"(?<lines>[0-9,]+)"_s % exactly(u" lines hold \u201Cmain\u201D, at least "_s)
+            % u"(?<times>[0-9,]+)"_s % exactly(u" times. That is in "_s % readsOn % u"</p>"_s);
 }
 
 void tst_lineswindow::tooltipShowsTheFirstLineAndTheCount()
@@ -447,7 +464,15 @@ void tst_lineswindow::tooltipShowsTheFirstLineAndTheCount()
     const QPoint at = rowRect(s.win->lResults, 0).center();
     QHelpEvent help(QEvent::ToolTip, at, s.win->lResults->viewport()->mapToGlobal(at));
     QApplication::sendEvent(s.win->lResults->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), tip);
+    const QRegularExpression pattern(u'^' % tip % u'$');
+    QTRY_VERIFY2(pattern.match(QToolTip::text()).hasMatch(), qPrintable(QToolTip::text()));
+    const QRegularExpressionMatch shown = pattern.match(QToolTip::text());
+    if (!shown.captured(u"lines"_s).isEmpty()) {
+        const auto count
+            = [&](const QString &name) { return shown.captured(name).remove(u',').toLongLong(); };
+        QVERIFY(count(u"lines"_s) >= 1 && count(u"lines"_s) <= 65536);
+        QCOMPARE(count(u"times"_s), 2 * count(u"lines"_s));
+    }
     QToolTip::hideText();
 }
 

@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -17,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 
@@ -121,6 +125,47 @@ private:
     QTemporaryDir mDir;
 };
 
+// The machine's files, but that reads of one file from an offset on wait until the test lets
+// them go: a read under way that cannot end before the test says so.
+class HeldReads
+{
+public:
+    void holdFrom(const QString &path, qint64 offset)
+    {
+        mPath = QFile::encodeName(path);
+        mFrom = offset;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mLock);
+            mReleased = true;
+            mHolding = false;
+        }
+        mGo.notify_all();
+    }
+    // A read waits.
+    bool holding() const { return mHolding; }
+    // Called on the workers' threads.
+    void reading(const QByteArray &path, qint64 offset)
+    {
+        if (path != mPath || offset < mFrom)
+            return;
+        std::unique_lock lock(mLock);
+        if (!mReleased)
+            mHolding = true;
+        mGo.wait(lock, [this] { return mReleased; });
+    }
+
+private:
+    QByteArray mPath;
+    qint64 mFrom = 0;
+    std::mutex mLock;
+    std::condition_variable mGo;
+    bool mReleased = false;
+    std::atomic<bool> mHolding { false };
+};
+
 } // namespace
 
 class tst_run : public QObject
@@ -155,6 +200,7 @@ private Q_SLOTS:
     void desktopYieldsEndShowingTheLatestDisplay();
     void namesThatAreNotUtf8();
     void searchButtonIsReadAsItsCaption();
+    void longReadBehindAShortFileIsShownAsItGoes();
 };
 
 // Names are the file system's bytes from the list to the open: a name that is not UTF-8 is
@@ -383,8 +429,9 @@ void tst_run::vanishedFileAddsNoBytes()
 void tst_run::stopBetweenFiles()
 {
     Session s;
-    for (const QString &name : { u"a.txt"_s, u"b.txt"_s, u"c.txt"_s })
-        s.add(name, textWithKeyword());
+    s.add(u"a.txt"_s, textWithKeyword());
+    s.win->AddFile(s.dir(), u"gone.txt"_s); // the workers have found nothing there by then
+    s.add(u"c.txt"_s, textWithKeyword());
     s.atPump = [&](int pump) {
         if (pump != 2)
             return;
@@ -394,7 +441,8 @@ void tst_run::stopBetweenFiles()
     };
     s.search();
 
-    // The next file's check returns unread, and is not counted.
+    // The next file's check returns unread, not even told missing, and is not counted.
+    QCOMPARE(s.host.boxes.size(), 0);
     QCOMPARE(s.results(), s.paths({ u"a.txt"_s }));
     QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"1 of 3"_s, 1));
     QCOMPARE(s.win->lTotal->text(), u"Total: 100%"_s);
@@ -744,6 +792,60 @@ void tst_run::desktopYieldsEndShowingTheLatestDisplay()
     QTest::qWait(20);
     const QImage expected = shown(reference);
     QTRY_COMPARE(shown(win), expected);
+}
+
+// A short file, then a long one whose read is held half way: the window comes to show the long
+// file's read, its progress and Skip while the read is under way, and at every frame after,
+// and Skip acts on it.
+void tst_run::longReadBehindAShortFileIsShownAsItGoes()
+{
+    Session s;
+    s.host.waitYieldsDue = true; // the window handles events while the run waits for a worker
+    HeldReads held;
+    s.host.fileAccess = [&held] {
+        return std::make_unique<HookedFiles>(HookedFiles::Hooks {
+            {}, [&held](const QByteArray &path, qint64 offset) { held.reading(path, offset); } });
+    };
+    codeMain::gReadMethod = codeMain::ReadBinary;
+    constexpr qint64 kLength = qint64(1) << 30;
+    s.add(u"short.txt"_s, textWithKeyword());
+    {
+        QFile file(s.dir() + u"long.bin"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x1A");
+        QVERIFY(file.resize(kLength - 6));
+        QVERIFY(file.seek(kLength - 6));
+        file.write("needle");
+    }
+    s.win->AddFile(s.dir(), u"long.bin"_s);
+    s.add(u"after.txt"_s, textWithKeyword());
+    held.holdFrom(s.dir() + u"long.bin"_s, kLength / 2);
+
+    int heldFrames = 0;
+    bool shown = false;
+    QStringList wrongFrames;
+    s.atPump = [&](int) {
+        if (!held.holding())
+            return;
+        ++heldFrames;
+        const bool showsTheRead = s.win->pStatus->lines().value(1) == u"long.bin"_s
+            && s.win->btnSkip->isEnabled() && s.win->lCur->text() != u"(0%)"_s;
+        if (shown && !showsTheRead)
+            wrongFrames.append(s.win->pStatus->lines().join(u'|') % u' ' % s.win->lCur->text());
+        shown = shown || showsTheRead;
+        // Twenty frames of the read shown, or long enough to be sure it never will be.
+        if ((shown && heldFrames >= 20) || heldFrames == 500) {
+            if (shown)
+                s.win->btnSkip->click();
+            held.release();
+        }
+    };
+    s.search();
+
+    QVERIFY2(shown, qPrintable(u"%1 frames"_s.arg(heldFrames)));
+    QCOMPARE(wrongFrames, QStringList());
+    QCOMPARE(s.results(), s.paths({ u"short.txt"_s, u"after.txt"_s }));
+    QCOMPARE(s.win->pStatus->lines(), s.doneDisplay(u"2 of 3"_s, 2));
 }
 
 QTEST_MAIN(tst_run)

@@ -60,25 +60,35 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
     const QString shown = quoted(keyword);
     if (found.problem != host::FileProblem::None)
         return u"The file cannot be read now. "_s % problemText(found.problem);
+    // What a part of the file holds is a least count, never a miss; a tooltip, which reads no
+    // more than the first part, says where the whole count is.
+    const bool part = !found.whole;
+    const QString readPart = listed ? u"the part of the file read"_s
+                                    : u"the first part of the file, all that a tooltip reads"_s;
+    const QString goOn = listed ? u"."_s : u": Show Matching Lines (F3) reads the whole file."_s;
     if (found.matches > 0 && found.matches == found.acrossLines)
-        return shown % u" is in this file only where it runs across the end of a line."_s;
+        return shown % u" is in "_s % (part ? readPart : u"this file"_s)
+            % u" only where it runs across the end of a line"_s % (part ? goOn : u"."_s);
     if (found.matches == 0) {
-        if (!found.whole)
-            return shown % u" is not in the part of the file read."_s;
+        if (part)
+            return shown % u" is not in "_s % readPart % goOn;
         return shown % u" is no longer in this file: it has changed since the search."_s;
     }
+    const QString atLeast = part ? u"at least "_s : QString();
     QString text;
     if (found.binary) {
-        text = found.matches == 1
-            ? QString(shown % u" is found once."_s)
-            : QString(shown % u" is found "_s % number(found.matches) % u" times."_s);
+        text = shown % u" is found "_s % atLeast
+            % (found.matches == 1 ? u"once"_s : QString(number(found.matches) % u" times"_s))
+            % u'.';
         text += u" The file is read by the Binary method: each match is shown at its byte offset, "
                 u"with the printable text around it."_s;
     } else {
-        text = found.lines == 1 ? QString(u"1 line holds "_s % shown)
-                                : QString(number(found.lines) % u" lines hold "_s % shown);
+        text = (part ? u"At least "_s : QString())
+            % (found.lines == 1 ? QString(u"1 line holds "_s % shown)
+                                : QString(number(found.lines) % u" lines hold "_s % shown));
         if (found.matches > found.lines)
-            text += u", "_s % number(found.matches) % u" times in all"_s;
+            text += u", "_s % atLeast % number(found.matches)
+                % (part ? u" times"_s : u" times in all"_s);
         text += u'.';
         if (found.acrossLines > 0)
             text += u" "_s % number(found.acrossLines)
@@ -86,8 +96,8 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
                        ? u" runs across the end of a line, and is in no line shown."_s
                        : u" run across the end of a line, and are in no line shown."_s);
     }
-    if (!found.whole)
-        text += u" That is in the part of the file read."_s;
+    if (part)
+        text += u" That is in "_s % readPart % goOn;
     if (found.bytesAfterMark)
         text += u" The file begins with a UTF-16 mark, but its bytes after the mark hold the "
                 u"keyword."_s;

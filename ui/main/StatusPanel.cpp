@@ -3,7 +3,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGroupBox>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -132,11 +135,19 @@ void StatusPanel::changed()
     update();
 }
 
+int StatusPanel::firstLineTop() const
+{
+    // In a frame whose style puts the caption above its line, as most do, the panel's top lies
+    // above the line: the lines start where the frame's inside does.
+    const auto *frame = qobject_cast<const QGroupBox *>(parentWidget());
+    return frame ? std::max(0, frame->contentsRect().top() - y()) : 0;
+}
+
 void StatusPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QFontMetrics metrics(font());
-    int y = 0;
+    int y = firstLineTop();
     for (const QString &line : std::as_const(mLines)) {
         painter.drawText(0, y + metrics.ascent(), line);
         y += metrics.height();

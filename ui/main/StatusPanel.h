@@ -27,6 +27,8 @@ public:
     static QString numberItem(std::int64_t number);
 
     const QStringList &lines() const { return mLines; }
+    // Where the first line's top is drawn: below the line of the frame the panel stands in.
+    int firstLineTop() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

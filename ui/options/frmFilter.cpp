@@ -20,6 +20,7 @@ frmFilter::frmFilter(QWidget *owner, core::FilterRules &rules)
     createControls();
     connectHandlers();
     Form_Load();
+    fitCaptions(this);
 }
 
 QLineEdit *frmFilter::addPatternBox(QLabel *&label, const char *labelName, const QString &caption,
@@ -52,13 +53,16 @@ void frmFilter::createControls()
     txtInclude = addPatternBox(
         lInclude, "lInclude", u"&Include:"_s, "txtInclude", 270,
         u"Patterns of the file names to add, parted by \";\"; empty adds every file"_s);
-    txtInclude->setPlaceholderText(u"*.c;*.h"_s);
+    // Each empty box says what it does when left empty; an example is marked as one, so that no
+    // grey text can be taken for rules in force.
+    txtInclude->setPlaceholderText(u"every file, or e.g. *.c;*.h"_s);
     txtExclude = addPatternBox(lExclude, "lExclude", u"E&xclude:"_s, "txtExclude", 690,
                                u"Patterns of the file names never added, parted by \";\""_s);
+    txtExclude->setPlaceholderText(u"none, or e.g. *.o;*.tmp"_s);
     txtFolders
         = addPatternBox(lFolders, "lFolders", u"&Never enter:"_s, "txtFolders", 1110,
                         u"Names or patterns of the folders never entered, parted by \";\""_s);
-    txtFolders->setPlaceholderText(u".git;node_modules"_s);
+    txtFolders->setPlaceholderText(u"none, or e.g. .git;node_modules"_s);
     chkHidden = addCheck("chkHidden", 1590, u"Skip &hidden files and folders"_s,
                          u"Pass over the files and folders whose names start with a dot"_s);
     chkBinary = addCheck("chkBinary", 1950, u"Skip files that look &binary"_s,
