@@ -284,10 +284,9 @@ void LineSearch::searchCandidates(const char *data, std::size_t size, std::int64
 {
     const detail::Prefilter &prefilter = *mEngine->prefilter;
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
-    const bool others = prefilter.mayHoldOthers(bytes, size);
     std::size_t from = 0;
     while (from < size && !(mFound && !places)) {
-        const std::size_t hit = prefilter.find(bytes, size, from, others);
+        const std::size_t hit = prefilter.find(bytes, size, from);
         if (hit >= size)
             return;
         if (prefilter.exact()) {

@@ -37,10 +37,12 @@ public:
     const MatchOptions &options() const { return mOptions; }
     // Whether it is matched line by line, by the regular expression; else by the scanner.
     bool byLines() const { return !mOptions.literal() && !mKeyword.empty(); }
-    // Whether the Binary method's NULs, taken as spaces, can change what matches.
+    // Whether the Binary method's NULs, taken as spaces, can change what matches: for a text
+    // keyword only when it holds either, since both are no word's characters.
     bool seesSpaces() const
     {
-        return byLines() || mKeyword.find_first_of(std::string_view(" \0", 2)) != std::string::npos;
+        return (mOptions.regex && byLines())
+            || mKeyword.find_first_of(std::string_view(" \0", 2)) != std::string::npos;
     }
     // A regular expression that cannot be used; it matches nothing.
     const std::optional<PatternFault> &fault() const { return mFault; }

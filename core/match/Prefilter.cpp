@@ -204,10 +204,8 @@ Prefilter::Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t>
         Stretch s(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i)
             s[i].add(std::uint8_t(bytes[i]));
-        if (std::find(mStretches.begin(), mStretches.end(), s) == mStretches.end()) {
-            mSigns.push_back(std::uint8_t(bytes.back()));
+        if (std::find(mStretches.begin(), mStretches.end(), s) == mStretches.end())
             mStretches.push_back(std::move(s));
-        }
     }
     for (std::size_t i = 0; i < mStretches.size(); ++i) {
         const Stretch &s = mStretches[i];
@@ -267,8 +265,14 @@ std::size_t Prefilter::findSse2(const std::uint8_t *data, std::size_t size, std:
 {
     unsigned each[kMostLooks];
     for (; s + 15 + mWidest <= size; s += 16) {
+        // Every other character begins with a byte above 0x7F.
+        const std::size_t used = mMain < looks
+                && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + s)))
+                    != 0
+            ? looks
+            : mMain;
         unsigned any = 0;
-        for (std::size_t k = 0; k < looks; ++k) {
+        for (std::size_t k = 0; k < used; ++k) {
             unsigned m = probed(data + s, mLooks[k].probes[0]);
             if (m != 0 && mLooks[k].probeCount > 1)
                 m &= probed(data + s, mLooks[k].probes[1]);
@@ -276,7 +280,7 @@ std::size_t Prefilter::findSse2(const std::uint8_t *data, std::size_t size, std:
             any |= m;
         }
         if (any != 0)
-            if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
+            if (const std::size_t at = confirm(data, s, each, any, used, size); at < size)
                 return at;
     }
     return size;
@@ -287,6 +291,14 @@ __attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8
                                                                 std::size_t looks) const
 {
     unsigned each[kMostLooks];
+    // Every other character begins with a byte above 0x7F.
+    const auto highAt = [&](std::size_t at) __attribute__((target("avx2")))
+    {
+        return mMain < looks
+            && _mm256_movemask_epi8(
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + at)))
+            != 0;
+    };
     if (mSingles) {
         // Every probe takes one value: compared as a keyword's bytes are, the values kept at
         // hand.
@@ -308,20 +320,22 @@ __attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8
             return _mm256_cmpeq_epi8(_mm256_or_si256(x, fold[k][p]), want[k][p]);
         };
         for (; s + 31 + mWidest <= size; s += 32) {
+            const std::size_t used = highAt(s) ? n : mMain;
             unsigned any = 0;
-            for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t k = 0; k < used; ++k) {
                 each[k] = unsigned(_mm256_movemask_epi8(_mm256_and_si256(hits(k, 0), hits(k, 1))));
                 any |= each[k];
             }
             if (any != 0)
-                if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
+                if (const std::size_t at = confirm(data, s, each, any, used, size); at < size)
                     return at;
         }
         return size;
     }
     for (; s + 31 + mWidest <= size; s += 32) {
+        const std::size_t used = highAt(s) ? looks : mMain;
         unsigned any = 0;
-        for (std::size_t k = 0; k < looks; ++k) {
+        for (std::size_t k = 0; k < used; ++k) {
             unsigned m = probedAvx2(data + s, mLooks[k].probes[0]);
             if (m != 0 && mLooks[k].probeCount > 1)
                 m &= probedAvx2(data + s, mLooks[k].probes[1]);
@@ -329,7 +343,7 @@ __attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8
             any |= m;
         }
         if (any != 0)
-            if (const std::size_t at = confirm(data, s, each, any, looks, size); at < size)
+            if (const std::size_t at = confirm(data, s, each, any, used, size); at < size)
                 return at;
     }
     return size;
@@ -337,18 +351,9 @@ __attribute__((target("avx2"))) std::size_t Prefilter::findAvx2(const std::uint8
 
 #endif
 
-bool Prefilter::mayHoldOthers(const std::uint8_t *data, std::size_t size) const
+std::size_t Prefilter::find(const std::uint8_t *data, std::size_t size, std::size_t from) const
 {
-    for (const std::uint8_t sign : mSigns)
-        if (std::memchr(data, sign, size))
-            return true;
-    return false;
-}
-
-std::size_t Prefilter::find(const std::uint8_t *data, std::size_t size, std::size_t from,
-                            bool others) const
-{
-    const std::size_t looks = others ? mStretches.size() : mMain;
+    const std::size_t looks = mLooks.size();
     std::size_t s = from;
 #if defined(__SSE2__)
     if (looks <= kMostLooks) {

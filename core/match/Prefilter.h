@@ -67,12 +67,9 @@ public:
     Prefilter(std::vector<Stretch> stretches, const std::vector<char32_t> &others, bool exact,
               bool wordBounded);
 
-    // Whether the bytes may hold one of the other characters: a byte of each is looked for.
-    bool mayHoldOthers(const std::uint8_t *data, std::size_t size) const;
-    // The first place at or after from where a stretch, or with others another character,
-    // begins; size when there is none. data begins a line, and its end ends one.
-    std::size_t find(const std::uint8_t *data, std::size_t size, std::size_t from,
-                     bool others) const;
+    // The first place at or after from where a stretch or another character begins; size when
+    // there is none. data begins a line, and its end ends one.
+    std::size_t find(const std::uint8_t *data, std::size_t size, std::size_t from) const;
     bool exact() const { return mExact; }
     // The bytes of the stretch of an exact prefilter.
     std::size_t width() const { return mStretches.front().size(); }
@@ -88,7 +85,8 @@ private:
     // Whether stretch k begins at at.
     bool heldAt(const std::uint8_t *data, std::size_t size, std::size_t k, std::size_t at) const;
     // The first place of the block at s where a stretch begins, of those whose bit is set in
-    // its look's bits (any: all of them); size when none. Of the looks, the first are used.
+    // its look's bits (any: all of them); size when none. Of the looks, the first are used:
+    // the other characters' are looked at only where a byte above 0x7F is.
     std::size_t confirm(const std::uint8_t *data, std::size_t s, const unsigned *each, unsigned any,
                         std::size_t looks, std::size_t size) const;
     std::size_t findSse2(const std::uint8_t *data, std::size_t size, std::size_t &s,
@@ -98,7 +96,6 @@ private:
 
     std::vector<Stretch> mStretches; // the other characters' bytes after the first mMain
     std::size_t mMain;
-    std::vector<std::uint8_t> mSigns; // the last byte of each other character
     std::vector<Look> mLooks;
     std::size_t mWidest = 0;
     bool mExact;

@@ -448,6 +448,14 @@ void tst_matchoptions::files_data()
     QTest::newRow("Binary method: a NUL ends a word") << "\x1A"
                                                          "needle\x00s"_ba
                                                       << u"needle"_s << u"w"_s << true << true;
+    QTest::newRow("Binary method: a text keyword's space is a NUL, whole word")
+        << "\x1A"
+           "x a\0b y"_ba
+        << u"a b"_s << u"w"_s << true << true;
+    QTest::newRow("Binary method: NULs around a whole word, case matched")
+        << "\x1A\0"
+           "Needle\0"_ba
+        << u"Needle"_s << u"sw"_s << true << true;
     QTest::newRow("Binary method: across the seam of two pieces, whole word")
         << seam << u"needle"_s << u"w"_s << true << true;
     QTest::newRow("Binary method: across the seam of two pieces, regular expression")
