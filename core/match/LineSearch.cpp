@@ -164,8 +164,11 @@ void LineSearch::feed(const char *data, std::size_t size, bool final, std::vecto
         mCarryAt += std::int64_t(skip);
         data += skip;
         size -= skip;
-        if (!newline)
+        // Past the last place where such a line could begin: none does.
+        if (!newline) {
+            mDone = mCarryAt >= mEnd;
             return;
+        }
         mSeeking = false;
         mDone = mCarryAt >= mEnd;
         if (mDone)

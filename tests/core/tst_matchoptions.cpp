@@ -8,6 +8,7 @@
 #include "core/match/Places.h"
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/MatchFlags.h"
 #include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void files();
     void linesInParts_data();
     void linesInParts();
+    void partWithoutLines();
     void faults_data();
     void faults();
     void backtrackingEnds_data();
@@ -553,6 +555,28 @@ void tst_matchoptions::linesInParts()
     // A part that holds no line's start holds none of its matches.
     if (lineStart > 2)
         QVERIFY(!foundIn(lineStart - 1, lineStart));
+}
+
+// A part in which no line begins reads no further than its end: a file of one long line is
+// read once, not to its end by every part.
+void tst_matchoptions::partWithoutLines()
+{
+    QByteArray contents(100000, 'x');
+    contents += " needle\n";
+    Files files;
+    const QByteArray path = files.write(contents);
+    const std::optional<host::FileIdentity> identity = host::localFiles()->identity(path);
+    QVERIFY(identity);
+    std::int64_t furthest = 0;
+    core::FileCheck check(std::make_unique<HookedFiles>(
+        HookedFiles::Hooks { {}, [&](const QByteArray &, std::int64_t offset) {
+                                furthest = std::max(furthest, offset);
+                            } }));
+    const core::Keyword made(u"ne+dle"_s, matchFlags(u"E"_s));
+    const core::PartFound part
+        = check.searchPart(path, *identity, 30000, 40000, made, false, [] { return false; });
+    QVERIFY(!part.found && !part.changed);
+    QVERIFY2(furthest < 40000, QByteArray::number(qlonglong(furthest)).constData());
 }
 
 void tst_matchoptions::faults_data()
