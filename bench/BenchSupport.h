@@ -55,7 +55,7 @@ inline std::optional<QList<QByteArray>> readList(const QString &listPath)
 {
     QString reason;
     std::optional<QList<QByteArray>> paths
-        = core::readListFile(*host::localFiles(), QFile::encodeName(listPath), reason);
+        = core::readListFile(QFile::encodeName(listPath), reason);
     if (!paths)
         say(QStringLiteral("cannot read the list ") + listPath + QStringLiteral(": ") + reason);
     return paths;

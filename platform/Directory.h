@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -17,7 +19,8 @@ struct DirectoryEntry
         File, // a regular file, or a link to one
         Directory,
         LinkToDirectory, // a symbolic link whose target is a directory
-        Other, // a FIFO, socket or device, or a link to nothing
+        Other, // a FIFO, socket or device
+        BrokenLink, // a symbolic link to nothing, or one of a loop of links
     };
     QByteArray name;
     Kind kind;
@@ -27,8 +30,8 @@ struct DirectoryEntry
 // nothing when the directory cannot be read.
 std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &directory);
 
-// What path names, by the rule of readDirectory's kinds; nothing when there is nothing there or
-// it cannot be looked at.
+// What path names, by the rule of readDirectory's kinds; nothing when there is nothing there, it
+// cannot be looked at, or the path holds a NUL (which the system would take for its end).
 std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path);
 
 // Puts entries in the order the browser shows them: by name, letter case ignored, then by the
@@ -45,8 +48,9 @@ public:
     using Kind = DirectoryEntry::Kind;
 
     // Reads directory in place of what was read before; false, and nothing listed, when it
-    // cannot be read (or not entered).
+    // cannot be read (or not entered), and then problem() says why.
     bool read(const QByteArray &directory);
+    FileProblem problem() const { return mProblem; }
     // Puts the entries in the order sortByName gives.
     void sortByName();
 
@@ -71,6 +75,7 @@ private:
     };
 
     std::vector<Entry> mEntries;
+    FileProblem mProblem = FileProblem::None;
     std::vector<char> mNames;
     // For each ASCII name: the name with letter case ignored, a NUL, then the name, so that one
     // comparison of bytes orders two such names as the browser does.

@@ -22,10 +22,20 @@ enum class FileProblem {
     PermissionDenied, // the file, or a directory on the way to it, is closed to this user
     DeviceError, // the disk or device failed while the file was read
     AccessError, // a directory, FIFO, device or socket, or any other failure
+    NotRegularFile, // a folder, device or socket where a file to read from start to end was asked
+    NameTooLong, // a path longer than the system takes, or a name in it
 };
+
+// The longest path the system takes, in bytes, and the longest name in it.
+inline constexpr int kLongestPath = 4095;
+inline constexpr int kLongestName = 255;
 
 // The message of a file that cannot be checked: the path, an empty line, the code, the text.
 QString problemMessage(const QString &path, FileProblem problem);
+// Why, in a few words to put after a count or a name: "permission denied".
+QString problemReason(FileProblem problem);
+// The problem an errno of the system stands for.
+FileProblem problemOfErrno(int error);
 
 // What tells one state of a file from another: which file the name leads to, its length and the
 // times of its last change. Equal identities mean that what was read of the file still holds.
@@ -107,6 +117,28 @@ public:
 
 // The files of the machine the program runs on.
 std::unique_ptr<FileAccess> localFiles();
+
+// A file read once from its start to its end, as a search list is: a regular file, or a pipe or
+// FIFO whose writer may be slow. No call blocks for longer than it is told to wait.
+class StreamedFile
+{
+public:
+    struct Read
+    {
+        std::int64_t bytes = 0; // 0 and not ended: nothing came within the wait
+        bool ended = false; // the end of the file, or the writer of a pipe is gone
+        FileProblem problem = FileProblem::None;
+    };
+    virtual ~StreamedFile() = default;
+    // Waits up to waitMs for bytes to come, then reads up to size of those there.
+    virtual Read read(char *buffer, std::int64_t size, int waitMs) = 0;
+    // Whether it is a pipe or FIFO rather than a file with a place in a folder.
+    virtual bool isPipe() const = 0;
+};
+
+// Opens path for streaming without waiting for a writer, or the program's standard input for
+// "-"; refuses a folder, a device or a socket (NotRegularFile). Null on failure, with why.
+std::unique_ptr<StreamedFile> openStreamed(const QByteArray &path, FileProblem &problem);
 
 // For a thread that reads files through its own FileAccess alone: gives it a table of open
 // files of its own, so that its opens and closes never wait for another thread's. Files the

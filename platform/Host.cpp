@@ -40,6 +40,11 @@ int MessageBox(const QString &text, int flags, const QString &title)
     return host::current().messageBox(text, flags, title);
 }
 
+int MessageBox(const QString &text, int flags, const QString &title, host::BoxCheck &check)
+{
+    return host::current().messageBoxWithCheck(text, flags, title, check);
+}
+
 QString GetSetting(const QString &app, const QString &section, const QString &key,
                    const QString &defaultValue)
 {

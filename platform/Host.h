@@ -40,6 +40,13 @@ inline constexpr int SW_SHOWNORMAL = 1;
 // window paint and take input.
 inline constexpr qint64 kFrameMs = 16;
 
+// A check box under a box's text, unticked when the box opens, and whether it was ticked.
+struct BoxCheck
+{
+    QString text;
+    bool checked = false;
+};
+
 class Host
 {
 public:
@@ -48,6 +55,13 @@ public:
     // Modal; an empty title means the application title. Closing a Yes/No/Cancel box answers
     // IDCANCEL, closing a Yes/No box IDNO.
     virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
+    // The same with a check box under the text; a host without one shows the box alone.
+    virtual int messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                                    BoxCheck &check)
+    {
+        (void)check;
+        return messageBox(text, flags, title);
+    }
     virtual QString getSetting(const QString &app, const QString &section, const QString &key,
                                const QString &defaultValue)
         = 0;
@@ -75,6 +89,8 @@ public:
         = 0;
     // Starts program with these arguments, each passed as it stands, in directory; the codes of
     // shellExecute. For a program that takes more than the one parameter the shell passes.
+    // Both tell in a box of their own a failure the codes cannot say (an editor that needs a
+    // terminal where there is none, one that ends at once), and answer it as a start.
     virtual int startProgram(Window window, const QByteArray &program,
                              const QList<QByteArray> &arguments, const QByteArray &directory)
         = 0;
@@ -109,6 +125,7 @@ private:
 
 // The operations under the names the rest of the program knows them by.
 int MessageBox(const QString &text, int flags = host::MB_OK, const QString &title = QString());
+int MessageBox(const QString &text, int flags, const QString &title, host::BoxCheck &check);
 QString GetSetting(const QString &app, const QString &section, const QString &key,
                    const QString &defaultValue = QString());
 void SaveSetting(const QString &app, const QString &section, const QString &key,

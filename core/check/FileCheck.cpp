@@ -4,6 +4,9 @@
 #include "core/check/StepWriter.h"
 #include "core/match/Matcher.h"
 #include "core/match/TextFeed.h"
+#include "core/readers/Reader.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <span>
@@ -13,6 +16,9 @@ namespace core {
 namespace {
 
 constexpr std::int64_t kPage = 4096;
+// A document or an archive can unpack a great deal of text from few of its bytes: a pause comes
+// after this much text at the latest, so that Skip and Stop act on it too.
+constexpr std::size_t kTextBetweenPauses = std::size_t(1) << 20;
 
 // Reads bytes [from, to) of an open file into feed, in pieces of buffer's size, up to the end
 // of the file or the first end-of-file mark; says what stopped a read that failed. A check no
@@ -117,6 +123,9 @@ CheckEnd FileCheck::textCheck(const QByteArray &path, ReadMethod method, CheckSi
         steps.emptyRead(isResult(keyword, false));
         return { Go::On, {}, 0 };
     }
+    if (std::optional<CheckEnd> inside
+        = insideRead(path, *file, { CheckFrom::Kind::Binary }, sink, ahead))
+        return *inside;
 
     bool found = false;
     bool eofMark = false;
@@ -190,6 +199,8 @@ CheckEnd FileCheck::binaryRead(const QByteArray &path, CheckFrom from, CheckSink
     }
     steps.binaryOpened();
     const host::FileIdentity identity = file->identityAtOpen();
+    if (std::optional<CheckEnd> inside = insideRead(path, *file, from, sink, ahead))
+        return *inside;
     if (from.kind == CheckFrom::Kind::Match) {
         file.reset();
         return matchOnly(path, from.position, sink, ahead);
@@ -342,6 +353,92 @@ CheckEnd FileCheck::matchOnly(const QByteArray &path, std::int64_t end, CheckSin
     }
     steps.binaryRead(isResult(keyword, found));
     return { Go::On, {}, end };
+}
+
+std::optional<CheckEnd> FileCheck::insideRead(const QByteArray &path, host::ReadableFile &file,
+                                              CheckFrom from, CheckSink &sink, AheadControl *ahead)
+{
+    const Keyword keyword = sink.keyword();
+    if (!keyword.options.inside)
+        return std::nullopt;
+    char head[readers::kSniffBytes];
+    const host::ReadResult got = file.readAt(0, head, std::int64_t(sizeof head));
+    if (readers::sniff(std::string_view(head, std::size_t(got.bytes))) == readers::Kind::Plain)
+        return std::nullopt;
+    if (!mReader)
+        mReader = std::make_unique<readers::Reader>();
+    if (!mReader->open(file, path))
+        return std::nullopt;
+
+    StepWriter steps(sink, path);
+    if (from.kind == CheckFrom::Kind::Text || from.kind == CheckFrom::Kind::Binary)
+        steps.binaryStarting();
+    else
+        steps.binaryResumed();
+    steps.binaryOpened();
+    const std::int64_t length = file.lengthAtOpen();
+    const bool pauses = from.kind != CheckFrom::Kind::Match;
+    const auto leave = [&](CheckEnd end) {
+        mReader->close();
+        return end;
+    };
+
+    // Each text is a file of its own to the matcher; the first that holds the keyword settles
+    // the answer, and the rest is not read.
+    textmatch::Matcher matcher(keyword.pattern());
+    std::optional<textmatch::TextFeed> feed;
+    bool found = false;
+    std::int64_t told = from.kind == CheckFrom::Kind::Pieces ? from.position : 0;
+    std::size_t textSinceTold = 0;
+    std::uint64_t events = sink.eventsHandled();
+    readers::Piece piece;
+    while (!found && mReader->next(piece)) {
+        if (piece.begins || !feed) {
+            if (feed) {
+                feed->finish();
+                if ((found = feed->found()))
+                    break;
+            }
+            matcher.reset();
+            feed.emplace(matcher, binaryOptions(keyword));
+        }
+        feed->feed(piece.text.data(), piece.text.size());
+        textSinceTold += piece.text.size();
+        if (ahead && ahead->abandoned())
+            return leave({ Go::Stop, {}, length });
+        // A piece of the file's bytes read, or much text unpacked from fewer: a pause.
+        const std::int64_t position = mReader->progress();
+        if (!pauses || (position < told + mPieces.size && textSinceTold < kTextBetweenPauses))
+            continue;
+        if (const Go go = steps.beforePiece(); go != Go::On)
+            return leave({ go, {}, length });
+        told = std::max(told, position);
+        textSinceTold = 0;
+        steps.piece(told, length);
+        if (sink.eventsHandled() != events) {
+            events = sink.eventsHandled();
+            if (!stillThere(*mFiles, path, file.identityAtOpen()))
+                return leave({ Go::On, CheckFrom { CheckFrom::Kind::Pieces, told }, length });
+        }
+    }
+    if (feed && !found) {
+        feed->finish();
+        found = feed->found();
+    }
+    const std::vector<readers::Trouble> troubles = mReader->troubles();
+    const QString message = troubles.empty()
+        ? QString()
+        : readers::troubleMessage(QFile::decodeName(path), troubles, mReader->limits());
+    mReader->close();
+    if (pauses)
+        steps.restRead();
+    if (!message.isEmpty())
+        steps.troubles(message);
+    // Nothing is known of what could not be read: such a file is not listed as one without the
+    // keyword.
+    steps.binaryRead(found ? isResult(keyword, true)
+                           : troubles.empty() && isResult(keyword, false));
+    return CheckEnd { Go::On, {}, length };
 }
 
 std::span<char> FileCheck::buffer(std::int64_t size)

@@ -15,6 +15,9 @@
 #include <optional>
 #include <span>
 
+namespace readers {
+class Reader;
+}
 namespace textmatch {
 class Matcher;
 }
@@ -105,6 +108,11 @@ private:
     // The match of a Binary read done to end, for the keyword in force, without pauses.
     CheckEnd matchOnly(const QByteArray &path, std::int64_t end, CheckSink &sink,
                        AheadControl *ahead);
+    // A compressed file, an archive, a document or a PDF, read by its reader as the Binary read
+    // reads a file: in pieces of its bytes on disk, with a pause after each. None when the
+    // options do not look inside files or file is none of those.
+    std::optional<CheckEnd> insideRead(const QByteArray &path, host::ReadableFile &file,
+                                       CheckFrom from, CheckSink &sink, AheadControl *ahead);
     // The first size bytes of the check's buffer.
     std::span<char> buffer(std::int64_t size);
 
@@ -112,6 +120,7 @@ private:
     PieceSizes mSizes;
     Pieces mPieces;
     std::unique_ptr<textmatch::Matcher> mTextMatcher;
+    std::unique_ptr<readers::Reader> mReader; // made for the first file it reads
     host::ReadBuffer mBuffer;
 };
 

@@ -33,8 +33,10 @@ public:
     Go beforePiece();
     // A piece read, to position of length, and the pause after it.
     Go piece(std::int64_t position, std::int64_t length);
-    // The rest read, and the pause after it; then the answer, which ends the read.
+    // The rest read, and the pause after it; what kept part of a document or archive from
+    // being searched; then the answer, which ends the read.
     Go restRead();
+    void troubles(const QString &message) { tell({ Step::Kind::Trouble, 0, 0, message }); }
     void binaryRead(bool result);
 
 private:

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -30,11 +33,21 @@ struct Step
         Pause, // a pause in which the window handles what the user did
         Match, // the file holds the keyword
         BinaryEnded, // the Binary read ends, however it ends
+        Trouble, // text: what kept part of a document or archive from being searched
     };
 
-    Kind kind;
+    Step() = default;
+    Step(Kind kind, std::int64_t value = 0, std::int64_t length = 0, QString text = {})
+        : kind(kind)
+        , value(value)
+        , length(length)
+        , text(std::move(text))
+    { }
+
+    Kind kind = Kind::Busy;
     std::int64_t value = 0;
     std::int64_t length = 0;
+    QString text;
 
     bool isQuestion() const { return kind == Kind::AskBinary || kind == Kind::NextPiece; }
     bool operator==(const Step &) const = default;

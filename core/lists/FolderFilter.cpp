@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/lists/FolderFilter.h"
 
+#include "core/lists/IgnoreRules.h"
+
 #include "common/Settings.h"
 #include "common/codeCommon.h"
 #include "platform/Directory.h"
@@ -61,13 +63,25 @@ std::vector<Entry> entriesOf(const QString &text)
     }
 }
 
+// One pattern as the text of a regular expression of the whole name. A run of stars says no more
+// than one, and would cost the expression library a search of every way to share the name out.
+QString expressionText(QStringView pattern)
+{
+    QString single;
+    single.reserve(pattern.size());
+    for (const QChar c : pattern)
+        if (c != u'*' || !single.endsWith(u'*'))
+            single += c;
+    return QRegularExpression::wildcardToRegularExpression(single);
+}
+
 // One pattern as a regular expression of the whole name; invalid when the pattern is broken.
 QRegularExpression expressionOf(QStringView pattern)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
     if (caselessNames())
         options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern), options);
+    return QRegularExpression(expressionText(pattern), options);
 }
 
 } // namespace
@@ -79,12 +93,21 @@ std::optional<NamePatterns::Fault> NamePatterns::fault(const QString &text)
         if (pattern.isEmpty())
             return Fault { entry.start, 0,
                            u"A pattern is missing: a \";\" has nothing before or after it."_s };
-        const QString quoted = u'"' % pattern % u'"';
+        // A long pattern is shown by its ends.
+        const QString quoted = u'"'
+            % (pattern.size() > 40 ? pattern.left(20) % u'\u2026' % pattern.right(20)
+                                   : pattern.toString())
+            % u'"';
         if (pattern.contains(u'/'))
             return Fault { entry.start, entry.length,
                            quoted
                                % u" holds a \"/\": a pattern is matched against names, "
                                  "not paths."_s };
+        if (pattern.size() > kLongest)
+            return Fault { entry.start, entry.length,
+                           quoted % u" is longer than "_s % QString::number(kLongest)
+                               % u" characters, the most a pattern may have: no name is longer "
+                                 "than 255 bytes."_s };
         if (!expressionOf(pattern).isValid())
             return Fault { entry.start, entry.length,
                            quoted
@@ -94,29 +117,64 @@ std::optional<NamePatterns::Fault> NamePatterns::fault(const QString &text)
     return std::nullopt;
 }
 
-NamePatterns::NamePatterns(const QString &text)
+namespace {
+
+// How long the text of one expression of several patterns grows: the expression library takes
+// about this much at once (thousands of patterns joined in one were refused).
+constexpr qsizetype kJoinedText = 16 * 1024;
+
+// The expressions of these patterns, each of as many of them as its text allows; one the
+// library refuses is parted in two, down to single patterns, which are valid.
+void compile(const QStringList &patterns, std::vector<QRegularExpression> &into)
 {
-    QStringList valid;
-    for (const Entry &entry : entriesOf(text)) {
-        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
-        mEmpty = false;
-        if (!pattern.isEmpty() && !pattern.contains(u'/') && expressionOf(pattern).isValid())
-            valid.append(QRegularExpression::wildcardToRegularExpression(pattern));
-    }
-    if (valid.isEmpty())
-        return;
     QRegularExpression::PatternOptions options = QRegularExpression::DontCaptureOption;
     if (caselessNames())
         options |= QRegularExpression::CaseInsensitiveOption;
-    mAny = QRegularExpression(valid.join(u'|'), options);
+    QRegularExpression joined(patterns.join(u'|'), options);
+    if (!joined.isValid() && patterns.size() > 1) {
+        compile(patterns.first(patterns.size() / 2), into);
+        compile(patterns.sliced(patterns.size() / 2), into);
+        return;
+    }
     // Compiled now: matching then only reads it, from any thread.
-    mAny.optimize();
+    joined.optimize();
+    into.push_back(std::move(joined));
+}
+
+} // namespace
+
+NamePatterns::NamePatterns(const QString &text)
+{
+    QStringList valid;
+    qsizetype size = 0;
+    for (const Entry &entry : entriesOf(text)) {
+        const QStringView pattern = QStringView(text).mid(entry.start, entry.length);
+        mEmpty = false;
+        if (pattern.isEmpty() || pattern.contains(u'/') || pattern.size() > kLongest
+            || !expressionOf(pattern).isValid())
+            continue;
+        QString expression = expressionText(pattern);
+        if (!valid.isEmpty() && size + expression.size() > kJoinedText) {
+            compile(valid, mAny);
+            valid.clear();
+            size = 0;
+        }
+        size += expression.size() + 1;
+        valid.append(std::move(expression));
+    }
+    if (!valid.isEmpty())
+        compile(valid, mAny);
 }
 
 bool NamePatterns::matches(QByteArrayView name) const
 {
+    if (mAny.empty())
+        return false;
     // A name as it is shown: as UTF-8, odd bytes as U+FFFD.
-    return !mAny.pattern().isEmpty() && mAny.match(QString::fromUtf8(name)).hasMatch();
+    const QString shown = QString::fromUtf8(name);
+    return std::any_of(mAny.begin(), mAny.end(), [&](const QRegularExpression &expression) {
+        return expression.match(shown).hasMatch();
+    });
 }
 
 namespace {
@@ -180,99 +238,75 @@ bool looksBinary(host::FileAccess &files, const QByteArray &path)
     return bytes.find('\0') != std::string_view::npos;
 }
 
-// The ignore rules of the Git work trees the walk passes through, as libgit2 reads them: the
-// .gitignore files, the repository's info/exclude and the user's excludes file. A .ignore file
-// is read too and given to libgit2 as rules of its folder, ahead of every .gitignore. A work tree
-// is known by a .git in its top folder: each folder asked of is placed in the work tree of the
-// nearest folder at or above it that holds one, so a walk started inside a work tree has its
-// rules, and a repository inside another has its own.
-class FolderFilter::IgnoreRules
+// The ignore rules of the Git work trees the walk passes through, matched as Git matches them:
+// the .gitignore files of the folders, the repository's info/exclude and the user's excludes
+// file, and before them the .ignore files, read as .gitignore files of their folders. A work
+// tree is known by a .git in its top folder, opened by libgit2, which also reads its
+// configuration: each folder asked of is placed in the work tree of the nearest folder at or
+// above it that holds one, so a walk started inside a work tree has its rules, and a
+// repository inside another has its own.
+
+// What a work tree has besides its folders' files.
+struct FolderFilter::WorkTree
 {
-public:
-    IgnoreRules() { git_libgit2_init(); }
-    ~IgnoreRules()
-    {
-        mRepositories.clear();
-        git_libgit2_shutdown();
-    }
-    IgnoreRules(const IgnoreRules &) = delete;
-    IgnoreRules &operator=(const IgnoreRules &) = delete;
+    IgnoreList exclude; // info/exclude
+    IgnoreList excludesFile; // core.excludesFile
+    bool foldCase = false; // core.ignoreCase
+};
 
-    bool ignored(const QByteArray &folder, QByteArrayView name, bool isFolder);
-
-private:
-    struct FreeRepository
-    {
-        void operator()(git_repository *repository) const { git_repository_free(repository); }
-    };
-    // A folder's place: its work tree, none outside any, and its path in it, empty at the top
-    // or ending with "/".
-    struct Place
-    {
-        git_repository *repository = nullptr;
-        QByteArray relative;
-    };
-
-    Place placeOf(const QByteArray &folder);
-    Place placeBelow(const Place &above, const QByteArray &folder);
-    git_repository *openAt(const QByteArray &top);
-    void readDotIgnore(const Place &place, const QByteArray &folder);
-
-    // As libgit2 reads the .gitignore files: from the machine's own file system.
-    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
-    std::vector<std::unique_ptr<git_repository, FreeRepository>> mRepositories;
-    QHash<QByteArray, git_repository *> mByTop; // the top folder of each work tree opened
-    QHash<QByteArray, Place> mPlaces; // by folder, ending with the separator
+// A folder's place in the rules: its work tree, its path below the top ("" at the top, else
+// ending with "/"), its own ignore files, and the nearest folders at or above it with rules.
+struct FolderFilter::Level
+{
+    std::shared_ptr<const WorkTree> tree; // none outside any work tree
+    std::shared_ptr<const Level> above; // in the same work tree
+    QByteArray relative;
+    IgnoreList gitignore;
+    IgnoreList dotIgnore;
+    const Level *gitRules = nullptr;
+    const Level *dotRules = nullptr;
 };
 
 namespace {
+
+// A folder as the walk gives it, clean and ending with the separator, without that separator.
+QByteArray withoutSeparator(const QByteArray &folder)
+{
+    return folder.size() > 1 && folder.endsWith('/') ? folder.chopped(1) : folder;
+}
 
 bool holdsGitDir(const QByteArray &folder)
 {
     return host::kindOfPath(host::childPath(folder, ".git")).has_value();
 }
 
-// Rules of a .ignore file as rules of the work tree's top: each pattern is put below the file's
-// folder, as the file has them. A pattern without a slash but at its end matches at any depth
-// below the folder; "**/" says so and keeps a negation of such a name, which libgit2 would drop
-// when it has no wildcard.
-QByteArray rulesBelow(const QByteArray &rules, const QByteArray &relative)
+// Ignore files are short; a longer one is a mistake, read as far as this.
+QByteArray readIgnoreFile(const QByteArray &path)
 {
-    QByteArray folder;
-    for (const char c : relative) {
-        if (c == '*' || c == '?' || c == '[' || c == '\\')
-            folder += '\\';
-        folder += c;
-    }
-    if (folder.startsWith('#') || folder.startsWith('!'))
-        folder.prepend('\\');
-    QByteArray scoped;
-    for (QByteArray line : rules.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith('#'))
-            continue;
-        const bool negative = line.startsWith('!');
-        QByteArray pattern = negative ? line.mid(1) : line;
-        QByteArray body = pattern;
-        while (body.endsWith(' '))
-            body.chop(1);
-        if (body.endsWith('/'))
-            body.chop(1);
-        const bool anchored = body.contains('/');
-        if (pattern.startsWith('/'))
-            pattern.remove(0, 1);
-        scoped += (negative ? "!" : "") + folder + (anchored ? "" : "**/") + pattern + '\n';
-    }
-    return scoped;
+    constexpr std::int64_t kLongest = 1 << 20;
+    host::FileProblem problem = host::FileProblem::None;
+    const std::unique_ptr<host::ReadableFile> file = host::localFiles()->open(path, problem);
+    if (!file)
+        return QByteArray();
+    QByteArray rules(qsizetype(std::min(file->lengthAtOpen(), kLongest)), '\0');
+    rules.truncate(qsizetype(file->readAt(0, rules.data(), rules.size()).bytes));
+    return rules;
+}
+
+// The user's excludes file when the configuration names none, as Git finds it.
+QByteArray defaultExcludesFile()
+{
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (!config.isEmpty())
+        return config + "/git/ignore";
+    const QByteArray home = qgetenv("HOME");
+    return home.isEmpty() ? QByteArray() : home + "/.config/git/ignore";
 }
 
 } // namespace
 
-git_repository *FolderFilter::IgnoreRules::openAt(const QByteArray &top)
+std::shared_ptr<const FolderFilter::WorkTree> FolderFilter::workTreeAt(const QByteArray &top) const
 {
-    if (git_repository *known = mByTop.value(top))
-        return known;
     git_repository *repository = nullptr;
     if (git_repository_open_ext(&repository, top.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
                                 nullptr)
@@ -281,76 +315,87 @@ git_repository *FolderFilter::IgnoreRules::openAt(const QByteArray &top)
         git_error_clear();
         return nullptr;
     }
-    mRepositories.emplace_back(repository);
+    const std::unique_ptr<git_repository, void (*)(git_repository *)> owned(repository,
+                                                                            git_repository_free);
     if (git_repository_is_bare(repository))
         return nullptr;
-    mByTop.insert(top, repository);
-    return repository;
+    auto tree = std::make_shared<WorkTree>();
+    tree->exclude
+        = IgnoreList(readIgnoreFile(QByteArray(git_repository_path(repository)) + "info/exclude"));
+    QByteArray excludesFile = defaultExcludesFile();
+    git_config *config = nullptr;
+    if (git_repository_config_snapshot(&config, repository) == 0) {
+        git_buf path = GIT_BUF_INIT;
+        if (git_config_get_path(&path, config, "core.excludesFile") == 0)
+            excludesFile = QByteArray(path.ptr, qsizetype(path.size));
+        git_buf_dispose(&path);
+        int fold = 0;
+        if (git_config_get_bool(&fold, config, "core.ignoreCase") == 0)
+            tree->foldCase = fold != 0;
+        git_config_free(config);
+    }
+    git_error_clear();
+    if (!excludesFile.isEmpty())
+        tree->excludesFile = IgnoreList(readIgnoreFile(excludesFile));
+    return tree;
 }
 
-void FolderFilter::IgnoreRules::readDotIgnore(const Place &place, const QByteArray &folder)
+std::shared_ptr<const FolderFilter::Level>
+FolderFilter::levelBelow(const std::shared_ptr<const Level> &above, const QByteArray &folder,
+                         const Holds &holds) const
 {
-    host::FileProblem problem = host::FileProblem::None;
-    const std::unique_ptr<host::ReadableFile> file
-        = mFiles->open(host::childPath(folder, ".ignore"), problem);
-    if (!file)
-        return;
-    // Ignore files are short; a longer one is a mistake, read as far as this.
-    constexpr std::int64_t kLongest = 1 << 20;
-    QByteArray rules(int(std::min(file->lengthAtOpen(), kLongest)), '\0');
-    rules.truncate(int(file->readAt(0, rules.data(), rules.size()).bytes));
-    const QByteArray scoped = rulesBelow(rules, place.relative);
-    if (!scoped.isEmpty() && git_ignore_add_rule(place.repository, scoped.constData()) != 0)
-        git_error_clear();
+    auto level = std::make_shared<Level>();
+    const QByteArray path = withoutSeparator(folder);
+    if (holds.gitDir && holdsGitDir(path))
+        level->tree = workTreeAt(path);
+    if (!level->tree && above && above->tree) {
+        level->tree = above->tree;
+        level->above = above;
+        level->relative = above->relative + host::lastName(path) + '/';
+    }
+    if (!level->tree)
+        return level;
+    if (holds.gitignore)
+        level->gitignore = IgnoreList(readIgnoreFile(host::childPath(path, ".gitignore")));
+    if (holds.dotIgnore)
+        level->dotIgnore = IgnoreList(readIgnoreFile(host::childPath(path, ".ignore")));
+    const Level *up = level->above.get();
+    level->gitRules = !level->gitignore.isEmpty() ? level.get() : (up ? up->gitRules : nullptr);
+    level->dotRules = !level->dotIgnore.isEmpty() ? level.get() : (up ? up->dotRules : nullptr);
+    return level;
 }
 
-FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeBelow(const Place &above,
-                                                                       const QByteArray &folder)
+std::shared_ptr<const FolderFilter::Level> FolderFilter::levelOf(const QByteArray &folder,
+                                                                 const Holds *holds) const
 {
-    if (holdsGitDir(folder)) {
-        if (git_repository *repository = openAt(folder)) {
-            const Place top { repository, QByteArray() };
-            readDotIgnore(top, folder);
-            return top;
+    // The folders from this one up to the nearest one known, or to the root.
+    std::vector<QByteArray> unknown;
+    std::shared_ptr<const Level> known;
+    {
+        common::MutexLock lock(mLevelsLock);
+        for (QByteArray at = folder;;) {
+            if (const auto found = mLevels.constFind(at); found != mLevels.constEnd()) {
+                known = *found;
+                break;
+            }
+            unknown.push_back(at);
+            const QByteArray parent = host::parentDirectory(withoutSeparator(at));
+            if (parent.isEmpty())
+                break;
+            at = codeCommon::WithSeparator(parent);
         }
     }
-    if (!above.repository)
-        return Place();
-    const Place place { above.repository, above.relative + host::lastName(folder) + '/' };
-    readDotIgnore(place, folder);
-    return place;
-}
-
-FolderFilter::IgnoreRules::Place FolderFilter::IgnoreRules::placeOf(const QByteArray &folder)
-{
-    if (const auto known = mPlaces.constFind(folder); known != mPlaces.constEnd())
-        return *known;
-    // Placed from the one above, which the walk has asked of before, or is placed now up to the
-    // root; above the root is no work tree.
-    const QByteArray path = host::cleanPath(folder);
-    const QByteArray parent = host::parentDirectory(path);
-    const Place place
-        = parent.isEmpty() ? Place() : placeBelow(placeOf(codeCommon::WithSeparator(parent)), path);
-    mPlaces.insert(folder, place);
-    return place;
-}
-
-bool FolderFilter::IgnoreRules::ignored(const QByteArray &folder, QByteArrayView name,
-                                        bool isFolder)
-{
-    const Place place = placeOf(folder);
-    if (!place.repository)
-        return false;
-    QByteArray path = place.relative;
-    path += name;
-    if (isFolder)
-        path += '/';
-    int ignored = 0;
-    if (git_ignore_path_is_ignored(&ignored, place.repository, path.constData()) != 0) {
-        git_error_clear();
-        return false;
+    // Made outside the lock, top first: another thread may make the same, and the first kept
+    // stands.
+    for (auto at = unknown.rbegin(); at != unknown.rend(); ++at) {
+        // Only the folder asked of may have been listed; those above it are looked at.
+        const Holds whatever;
+        std::shared_ptr<const Level> made
+            = levelBelow(known, *at, holds && at == unknown.rend() - 1 ? *holds : whatever);
+        common::MutexLock lock(mLevelsLock);
+        known = *mLevels.insert(*at, mLevels.value(*at, made));
     }
-    return ignored != 0;
+    return known;
 }
 
 FolderFilter::FolderFilter(const FilterRules &rules)
@@ -358,28 +403,55 @@ FolderFilter::FolderFilter(const FilterRules &rules)
     , mInclude(rules.include)
     , mExclude(rules.exclude)
     , mNeverEnter(rules.neverEnter)
-{ }
+{
+    if (mRules.ignoreFiles)
+        git_libgit2_init();
+}
 
-FolderFilter::~FolderFilter() = default;
+FolderFilter::~FolderFilter()
+{
+    if (mRules.ignoreFiles)
+        git_libgit2_shutdown();
+}
+
+void FolderFilter::entering(const QByteArray &folder, const host::DirectoryListing &listing) const
+{
+    if (!mRules.ignoreFiles)
+        return;
+    Holds holds { false, false, false };
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const QByteArrayView name = listing.name(i);
+        holds.gitDir = holds.gitDir || name == ".git";
+        holds.gitignore = holds.gitignore || name == ".gitignore";
+        holds.dotIgnore = holds.dotIgnore || name == ".ignore";
+    }
+    levelOf(folder, &holds);
+}
 
 bool FolderFilter::ignored(const QByteArray &folder, QByteArrayView name, bool isFolder) const
 {
     if (!mRules.ignoreFiles)
         return false;
-    std::unique_ptr<IgnoreRules> rules;
-    {
-        common::MutexLock lock(mIgnoreLock);
-        if (!mIdleIgnore.empty()) {
-            rules = std::move(mIdleIgnore.back());
-            mIdleIgnore.pop_back();
-        }
-    }
-    if (!rules)
-        rules = std::make_unique<IgnoreRules>();
-    const bool answer = rules->ignored(folder, name, isFolder);
-    common::MutexLock lock(mIgnoreLock);
-    mIdleIgnore.push_back(std::move(rules));
-    return answer;
+    const std::shared_ptr<const Level> level = levelOf(folder);
+    if (!level->tree)
+        return false;
+    // Git never looks into the repository itself.
+    if (isFolder && name == ".git")
+        return true;
+    const QByteArray path = level->relative + name;
+    const bool fold = level->tree->foldCase;
+    // The nearest folder's file first; of one file, the last rule that matches.
+    for (const Level *at = level->dotRules; at; at = at->above ? at->above->dotRules : nullptr)
+        if (const std::optional<bool> said = at->dotIgnore.decide(
+                QByteArrayView(path).sliced(at->relative.size()), isFolder, fold))
+            return *said;
+    for (const Level *at = level->gitRules; at; at = at->above ? at->above->gitRules : nullptr)
+        if (const std::optional<bool> said = at->gitignore.decide(
+                QByteArrayView(path).sliced(at->relative.size()), isFolder, fold))
+            return *said;
+    if (const std::optional<bool> said = level->tree->exclude.decide(path, isFolder, fold))
+        return *said;
+    return level->tree->excludesFile.decide(path, isFolder, fold).value_or(false);
 }
 
 bool FolderFilter::takesFolder(const QByteArray &folder, QByteArrayView name) const

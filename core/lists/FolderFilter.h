@@ -6,6 +6,7 @@
 #include "platform/Host.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
 
@@ -35,6 +36,8 @@ public:
         QString message;
     };
     static std::optional<Fault> fault(const QString &text);
+    // The longest pattern taken: no name is longer than 255 bytes, so a longer one is a mistake.
+    static constexpr qsizetype kLongest = 1024;
 
     // A pattern with a fault, from a store edited by hand, matches nothing.
     explicit NamePatterns(const QString &text = QString());
@@ -43,7 +46,8 @@ public:
     bool matches(QByteArrayView name) const;
 
 private:
-    QRegularExpression mAny; // every pattern of the list, as one expression
+    // The patterns of the list, as few expressions as the expression library takes.
+    std::vector<QRegularExpression> mAny;
     bool mEmpty = true;
 };
 
@@ -89,6 +93,8 @@ public:
 
     const FilterRules &rules() const { return mRules; }
 
+    // Places the folder in the ignore rules by what its listing holds.
+    void entering(const QByteArray &folder, const host::DirectoryListing &listing) const override;
     // By its name and the ignore rules.
     bool takesFolder(const QByteArray &folder, QByteArrayView name) const override;
     // By its name.
@@ -102,18 +108,32 @@ public:
     int foldersPassedOver() const { return mFoldersPassedOver; }
 
 private:
-    class IgnoreRules;
+    struct WorkTree;
+    struct Level;
 
     bool ignored(const QByteArray &folder, QByteArrayView name, bool isFolder) const;
+    // The place of folder (ending with the separator) in the ignore rules, made once a folder
+    // from the nearest one above known, so that a tree costs its folders, however deep.
+    // Which of the files that tell a folder's rules it holds, when its listing says.
+    struct Holds
+    {
+        bool gitDir = true;
+        bool gitignore = true;
+        bool dotIgnore = true;
+    };
+    std::shared_ptr<const Level> levelOf(const QByteArray &folder,
+                                         const Holds *holds = nullptr) const;
+    std::shared_ptr<const Level> levelBelow(const std::shared_ptr<const Level> &above,
+                                            const QByteArray &folder, const Holds &holds) const;
+    std::shared_ptr<const WorkTree> workTreeAt(const QByteArray &top) const;
 
     const FilterRules mRules;
     const NamePatterns mInclude;
     const NamePatterns mExclude;
     const NamePatterns mNeverEnter;
-    // libgit2's repositories serve one thread at a time: each thread asking takes rules of its
-    // own from here, made when none is free, and puts them back.
-    mutable common::Mutex mIgnoreLock;
-    mutable std::vector<std::unique_ptr<IgnoreRules>> mIdleIgnore GUARDED_BY(mIgnoreLock);
+    // Asked from the walk and from the threads that look at files: made by whoever asks first.
+    mutable common::Mutex mLevelsLock;
+    mutable QHash<QByteArray, std::shared_ptr<const Level>> mLevels GUARDED_BY(mLevelsLock);
     mutable std::atomic<int> mFilesPassedOver = 0;
     mutable std::atomic<int> mFoldersPassedOver = 0;
 };

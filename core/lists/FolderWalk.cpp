@@ -140,6 +140,8 @@ constexpr std::ptrdiff_t kAhead = 8;
 
 } // namespace
 
+void WalkFilter::entering(const QByteArray &, const host::DirectoryListing &) const { }
+
 bool WalkFilter::takesFolder(const QByteArray &, QByteArrayView) const
 {
     return true;
@@ -170,18 +172,24 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
         ahead.take(*current);
         if (!current->readable) {
             ++mUnreadable;
+            ++mUnreadableFor[current->listing.problem()];
             continue;
         }
         const host::DirectoryListing &listing = current->listing;
         const QByteArray prefix = codeCommon::WithSeparator(current->path);
         const std::size_t above = pending.size();
         int sinceAsked = 0;
+        mFilter.entering(prefix, listing);
         for (std::size_t i = 0; i < listing.size(); ++i) {
             const Kind kind = listing.kind(i);
             const QByteArrayView name = listing.name(i);
             if (kind == Kind::Directory) {
                 if (mFilter.takesFolder(prefix, name))
                     pending.push_back(std::make_shared<Folder>(prefix + name));
+                continue;
+            }
+            if (kind == Kind::BrokenLink) {
+                ++mBrokenLinks;
                 continue;
             }
             if (kind == Kind::LinkToDirectory || !mFilter.takesFile(prefix, name))

@@ -284,6 +284,10 @@ CheckEnd SearchRun::replay(Job &job, const QByteArray &path, ReadMethod method)
                 return { Go::On, CheckFrom { CheckFrom::Kind::Binary } };
             binary = true;
             break;
+        case Kind::BinaryStarting:
+            binary = true;
+            tell(*step, path);
+            break;
         case Kind::NextPiece:
             if (const Go go = tell(*step, path); go != Go::On)
                 return leaveBinary(go);

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
@@ -133,7 +134,9 @@ private:
 
 } // namespace
 
-int DesktopHost::messageBox(const QString &text, int flags, const QString &title)
+namespace {
+
+int showBox(const QString &text, int flags, const QString &title, BoxCheck *check)
 {
     const int kind = flags & 0xF;
     const bool asks = kind == MB_YESNOCANCEL || kind == MB_YESNO;
@@ -154,7 +157,11 @@ int DesktopHost::messageBox(const QString &text, int flags, const QString &title
         : kind == MB_YESNO                                             ? QMessageBox::No
                                                                        : QMessageBox::Ok;
     box.setEscapeButton(closing);
+    if (check)
+        box.setCheckBox(new QCheckBox(check->text, &box));
     box.exec();
+    if (check)
+        check->checked = box.checkBox()->isChecked();
     QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
     if (answer == QMessageBox::NoButton)
         answer = closing;
@@ -168,6 +175,19 @@ int DesktopHost::messageBox(const QString &text, int flags, const QString &title
     default:
         return IDOK;
     }
+}
+
+} // namespace
+
+int DesktopHost::messageBox(const QString &text, int flags, const QString &title)
+{
+    return showBox(text, flags, title, nullptr);
+}
+
+int DesktopHost::messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                                     BoxCheck &check)
+{
+    return showBox(text, flags, title, &check);
 }
 
 QString DesktopHost::getSetting(const QString &app, const QString &section, const QString &key,
@@ -198,13 +218,21 @@ std::optional<SettingsFailure> DesktopHost::storeSetting(const QString &app, con
 int DesktopHost::shellExecute(Window, const QString &operation, const QByteArray &file,
                               const QByteArray &parameters, const QByteArray &directory, int)
 {
-    return openWithShell(operation, file, parameters, directory);
+    QString why;
+    const int code = openWithShell(operation, file, parameters, directory, &why);
+    if (!why.isEmpty())
+        messageBox(why, MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 int DesktopHost::startProgram(Window, const QByteArray &program, const QList<QByteArray> &arguments,
                               const QByteArray &directory)
 {
-    return host::startProgram(program, arguments, directory);
+    QString why;
+    const int code = host::startProgram(program, arguments, directory, &why);
+    if (!why.isEmpty())
+        messageBox(why, MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 void DesktopHost::pumpEvents()

@@ -13,6 +13,8 @@ class DesktopHost final : public Host
 {
 public:
     int messageBox(const QString &text, int flags, const QString &title) override;
+    int messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                            BoxCheck &check) override;
     QString getSetting(const QString &app, const QString &section, const QString &key,
                        const QString &defaultValue) override;
     void saveSetting(const QString &app, const QString &section, const QString &key,

@@ -33,12 +33,13 @@ Kind kindOf(const struct stat &info)
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
-// A link is known by its target; a link to nothing is Other.
+// A link is known by its target; a link to nothing, or into a loop of links, is broken.
 Kind kindOfLink(int directory, const char *name)
 {
     struct stat info;
     if (::fstatat(directory, name, &info, 0) != 0)
-        return Kind::Other;
+        return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? Kind::BrokenLink
+                                                                     : Kind::Other;
     const Kind target = kindOf(info);
     return target == Kind::Directory ? Kind::LinkToDirectory : target;
 }
@@ -128,7 +129,7 @@ std::optional<std::vector<DirectoryEntry>> readDirectory(const QByteArray &direc
 std::optional<DirectoryEntry::Kind> kindOfPath(const QByteArray &path)
 {
     struct stat info;
-    if (path.isEmpty() || ::lstat(path.constData(), &info) != 0)
+    if (path.isEmpty() || path.contains('\0') || ::lstat(path.constData(), &info) != 0)
         return std::nullopt;
     return S_ISLNK(info.st_mode) ? kindOfLink(AT_FDCWD, path.constData()) : kindOf(info);
 }
@@ -145,13 +146,22 @@ bool DirectoryListing::read(const QByteArray &directory)
     mEntries.clear();
     mNames.clear();
     mKeys.clear();
+    mProblem = FileProblem::None;
+    if (directory.contains('\0')) {
+        mProblem = FileProblem::NotFound;
+        return false;
+    }
     const char *path = directory.isEmpty() ? "." : directory.constData();
     // A directory that can be listed but not entered gives names of files that cannot be read.
-    if (::access(path, R_OK | X_OK) != 0)
+    if (::access(path, R_OK | X_OK) != 0) {
+        mProblem = problemOfErrno(errno);
         return false;
+    }
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        mProblem = problemOfErrno(errno);
         return false;
+    }
     // What the system call fills: one for each thread that reads.
     thread_local const std::unique_ptr<char[]> buffer(new char[kListingBuffer]);
     bool read = true;
@@ -161,6 +171,8 @@ bool DirectoryListing::read(const QByteArray &directory)
             continue;
         if (got <= 0) {
             read = got == 0;
+            if (!read)
+                mProblem = problemOfErrno(errno);
             break;
         }
         for (long at = 0; at < got;) {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,22 +17,6 @@ FileIdentity identityOf(const struct stat &info)
     return { std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
              std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
              std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec };
-}
-
-FileProblem fromErrno(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return FileProblem::NotFound;
-    case EACCES:
-    case EPERM:
-        return FileProblem::PermissionDenied;
-    case EIO:
-        return FileProblem::DeviceError;
-    default:
-        return FileProblem::AccessError;
-    }
 }
 
 class LocalFile final : public ReadableFile
@@ -68,7 +53,7 @@ public:
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                result.problem = fromErrno(errno);
+                result.problem = problemOfErrno(errno);
                 break;
             }
             if (got == 0)
@@ -92,6 +77,11 @@ public:
 
     std::unique_ptr<ReadableFile> open(const QByteArray &path, FileProblem &problem) override
     {
+        // The system would take a NUL for the path's end, and open another file.
+        if (path.contains('\0')) {
+            problem = FileProblem::NotFound;
+            return nullptr;
+        }
         int fd;
         // O_NONBLOCK: a FIFO put in the file's place must not hold the program in open().
         constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -101,7 +91,7 @@ public:
                                 : ::open(path.constData(), flags);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            problem = path.isEmpty() ? FileProblem::NotFound : fromErrno(errno);
+            problem = path.isEmpty() ? FileProblem::NotFound : problemOfErrno(errno);
             return nullptr;
         }
         struct stat info;
@@ -152,7 +142,7 @@ private:
 
     bool statOf(const QByteArray &path, struct stat &info)
     {
-        if (path.isEmpty())
+        if (path.isEmpty() || path.contains('\0'))
             return false;
         const auto [directory, name] = split(path);
         return (directory >= 0 ? ::fstatat(directory, name, &info, 0)
@@ -190,11 +180,90 @@ private:
     QByteArray mDirectoryPath;
 };
 
+// Reads only once poll() has said there is something to read, so that a read never waits:
+// then a read of nothing is the end, also for a FIFO whose writer has come and gone. A FIFO
+// that no writer has opened yet has nothing to read, and is waited for.
+class LocalStream final : public StreamedFile
+{
+public:
+    LocalStream(int fd, bool owned, bool pipe)
+        : mFd(fd)
+        , mOwned(owned)
+        , mPipe(pipe)
+    { }
+    ~LocalStream() override
+    {
+        if (mOwned)
+            ::close(mFd);
+    }
+    LocalStream(const LocalStream &) = delete;
+    LocalStream &operator=(const LocalStream &) = delete;
+
+    Read read(char *buffer, std::int64_t size, int waitMs) override
+    {
+        Read result;
+        pollfd ready { mFd, POLLIN, 0 };
+        const int polled = ::poll(&ready, 1, waitMs);
+        if (polled < 0) {
+            if (errno != EINTR)
+                result.problem = problemOfErrno(errno);
+            return result;
+        }
+        if (polled == 0)
+            return result;
+        const ssize_t got = ::read(mFd, buffer, std::size_t(size));
+        if (got < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                result.problem = problemOfErrno(errno);
+            return result;
+        }
+        result.bytes = got;
+        result.ended = got == 0;
+        return result;
+    }
+
+    bool isPipe() const override { return mPipe; }
+
+private:
+    int mFd;
+    bool mOwned;
+    bool mPipe;
+};
+
 } // namespace
 
 std::unique_ptr<FileAccess> localFiles()
 {
     return std::make_unique<LocalFiles>();
+}
+
+std::unique_ptr<StreamedFile> openStreamed(const QByteArray &path, FileProblem &problem)
+{
+    const bool standardInput = path == "-";
+    if (path.isEmpty() || path.contains('\0')) {
+        problem = FileProblem::NotFound;
+        return nullptr;
+    }
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        // O_NONBLOCK: a FIFO opens at once, without waiting for its writer.
+        do
+            fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            problem = problemOfErrno(errno);
+            return nullptr;
+        }
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        if (!standardInput)
+            ::close(fd);
+        problem = FileProblem::NotRegularFile;
+        return nullptr;
+    }
+    problem = FileProblem::None;
+    return std::make_unique<LocalStream>(fd, !standardInput, S_ISFIFO(info.st_mode));
 }
 
 #if defined(__has_feature)

@@ -3,6 +3,7 @@
 
 #include "platform/Directory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMimeDatabase>
@@ -280,20 +281,88 @@ int openDocument(const QByteArray &file, const QByteArray &directory)
 }
 
 int startWithParameters(const QByteArray &file, const QByteArray &parameters,
-                        const QByteArray &directory)
+                        const QByteArray &directory, QString *why)
 {
     // The parameters are one argument, exactly as given: a path with spaces or quotes stays
     // one file. A relative name that starts with a dash would be read as an option.
     QByteArray argument = parameters;
     if (argument.startsWith('-') && exists(absolutePath(argument, directory)))
         argument.prepend("./");
-    return startProgram(file, { argument }, directory);
+    return startProgram(file, { argument }, directory, why);
+}
+
+// How long a started editor is waited for: long enough to see one that fails at once (one
+// that needs a terminal and has none ends in a few milliseconds), short enough not to be felt.
+constexpr int kEditorWaitMs = 400;
+
+// Editors that run only in a terminal, by the name they are started by.
+constexpr QByteArrayView kTerminalEditors[] = {
+    "vi",   "vim",   "vim.basic", "vim.tiny", "vim.nox", "vim.gtk",   "vim.gtk3",  "vim.motif",
+    "rvim", "view",  "ex",        "nvim",     "nvi",     "elvis",     "nano",      "rnano",
+    "pico", "micro", "ed",        "joe",      "jed",     "jove",      "mcedit",    "ne",
+    "mg",   "zile",  "kak",       "hx",       "helix",   "emacs-nox", "emacs.nox",
+};
+
+// The terminals that run a command given as arguments after these, each passed on as it is.
+struct KnownTerminal
+{
+    const char *name;
+    QByteArrayView before;
+};
+constexpr KnownTerminal kTerminals[] = {
+    { "x-terminal-emulator", "-e" }, // the system's choice, which takes -e so
+    { "gnome-terminal", "--" },
+    { "konsole", "-e" },
+    { "xfce4-terminal", "-x" },
+    { "mate-terminal", "-x" },
+    { "terminator", "-x" },
+    { "alacritty", "-e" },
+    { "kitty", "" },
+    { "foot", "" },
+    { "xterm", "-e" },
+    { "urxvt", "-e" },
+};
+
+// Whether a desktop entry that starts name (by its Exec or TryExec) says Terminal=true.
+bool desktopEntrySaysTerminal(const QByteArray &name)
+{
+    const QStringList folders
+        = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString &folder : folders) {
+        const QDir applications(folder);
+        for (const QString &entry : applications.entryList({ u"*.desktop"_s }, QDir::Files)) {
+            QFile file(applications.filePath(entry));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            bool inEntry = false;
+            bool starts = false;
+            bool terminal = false;
+            while (!file.atEnd()) {
+                const QByteArray line = file.readLine(4096).trimmed();
+                if (line.startsWith('[')) {
+                    inEntry = line == "[Desktop Entry]";
+                    continue;
+                }
+                if (!inEntry)
+                    continue;
+                if (line.startsWith("Exec=") || line.startsWith("TryExec=")) {
+                    const QByteArray command = line.mid(line.indexOf('=') + 1).split(' ').value(0);
+                    starts = starts || lastName(command) == name;
+                } else if (line.startsWith("Terminal=")) {
+                    terminal = line.mid(9).trimmed() == "true";
+                }
+            }
+            if (starts)
+                return terminal;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 int openWithShell(const QString &operation, const QByteArray &file, const QByteArray &parameters,
-                  const QByteArray &directory)
+                  const QByteArray &directory, QString *why)
 {
     if (!operation.isEmpty() && operation.compare(u"open"_s, Qt::CaseInsensitive) != 0)
         return kNoAssociation;
@@ -303,11 +372,11 @@ int openWithShell(const QString &operation, const QByteArray &file, const QByteA
     // result must never run it.
     if (parameters.isEmpty())
         return openDocument(file, directory);
-    return startWithParameters(file, parameters, directory);
+    return startWithParameters(file, parameters, directory, why);
 }
 
 int startProgram(const QByteArray &file, const QList<QByteArray> &arguments,
-                 const QByteArray &directory)
+                 const QByteArray &directory, QString *why)
 {
     if (file.isEmpty())
         return kFileNotFound;
@@ -322,8 +391,61 @@ int startProgram(const QByteArray &file, const QList<QByteArray> &arguments,
         if (isDirectory(program))
             return kBadFormat;
     }
-    const Spawned started = spawn(program, arguments, directory, 0);
-    return started.error == 0 ? kStarted : codeOfErrno(started.error);
+    const QString shown = QFile::decodeName(file);
+    QList<QByteArray> command { program };
+    command.append(arguments);
+    const bool inTerminal = needsTerminal(program);
+    if (inTerminal) {
+        QList<QByteArray> terminal = terminalCommand();
+        if (terminal.isEmpty()) {
+            if (why)
+                *why = shown
+                    % u"\n\nruns in a terminal, and no terminal program was found to start it "
+                      u"in. Install one (the system's x-terminal-emulator names it), set the "
+                      u"variable TERMINAL to the one you use, or choose an editor with a window "
+                      u"of its own."_s;
+            return why ? kStarted : kNoAssociation;
+        }
+        command = terminal + command;
+    }
+    const Spawned started = spawn(command.first(), command.sliced(1), directory, kEditorWaitMs);
+    if (started.error != 0)
+        return codeOfErrno(started.error);
+    if (started.exitCode && *started.exitCode != 0 && why) {
+        const QString what = inTerminal
+            ? QString(u"The terminal\n\n"_s % QFile::decodeName(command.first())
+                      % u"\n\nstarted for "_s % shown)
+            : QString(u"The editor\n\n"_s % shown);
+        *why = what % u"\n\nended at once with exit status "_s % QString::number(*started.exitCode)
+            % u", so the file may not have been opened."_s;
+    }
+    return kStarted;
+}
+
+bool needsTerminal(const QByteArray &program)
+{
+    const QByteArray name = lastName(program);
+    if (std::ranges::find(kTerminalEditors, QByteArrayView(name)) != std::end(kTerminalEditors))
+        return true;
+    return desktopEntrySaysTerminal(name);
+}
+
+QList<QByteArray> terminalCommand()
+{
+    // The one the user names, as most tools that start a terminal take it.
+    const QByteArray named = qgetenv("TERMINAL");
+    if (!named.isEmpty() && !QStandardPaths::findExecutable(QFile::decodeName(named)).isEmpty())
+        return { named, "-e" };
+    for (const KnownTerminal &known : kTerminals) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(known.name));
+        if (found.isEmpty())
+            continue;
+        QList<QByteArray> command { QFile::encodeName(found) };
+        if (!known.before.isEmpty())
+            command.append(known.before.toByteArray());
+        return command;
+    }
+    return {};
 }
 
 } // namespace host

@@ -14,7 +14,7 @@ QString ScriptedHost::settingKey(const QString &app, const QString &section, con
 
 int ScriptedHost::messageBox(const QString &text, int flags, const QString &title)
 {
-    boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title });
+    boxes.append({ text, flags, title.isEmpty() ? u"Trawlix"_s : title, QString() });
     if (!answers.isEmpty())
         return answers.takeFirst();
     switch (flags & 0xF) {
@@ -25,6 +25,15 @@ int ScriptedHost::messageBox(const QString &text, int flags, const QString &titl
     default:
         return IDOK;
     }
+}
+
+int ScriptedHost::messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                                      BoxCheck &check)
+{
+    const int answer = messageBox(text, flags, title);
+    boxes.last().check = check.text;
+    check.checked = !ticks.isEmpty() && ticks.takeFirst();
+    return answer;
 }
 
 QString ScriptedHost::getSetting(const QString &app, const QString &section, const QString &key,
@@ -71,7 +80,7 @@ int ScriptedHost::shellExecute(Window window, const QString &operation, const QB
 {
     shellCalls.append({ window, operation, file, parameters, directory, showCmd });
     if (realShell)
-        return openWithShell(operation, file, parameters, directory);
+        return told(openWithShell(operation, file, parameters, directory, &mWhy));
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
 }
 
@@ -80,8 +89,15 @@ int ScriptedHost::startProgram(Window window, const QByteArray &program,
 {
     programCalls.append({ window, program, arguments, directory });
     if (realShell)
-        return host::startProgram(program, arguments, directory);
+        return told(host::startProgram(program, arguments, directory, &mWhy));
     return shellResults.isEmpty() ? 42 : shellResults.takeFirst();
+}
+
+int ScriptedHost::told(int code)
+{
+    if (!mWhy.isEmpty())
+        messageBox(std::exchange(mWhy, QString()), MB_ICONERROR | MB_OK, QString());
+    return code;
 }
 
 namespace {

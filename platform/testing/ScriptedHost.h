@@ -22,6 +22,7 @@ public:
         QString text;
         int flags;
         QString title;
+        QString check; // the check box's text; empty for a box without one
     };
     struct ShellCall
     {
@@ -37,6 +38,8 @@ public:
     // does: IDOK to an OK box, IDCANCEL to a Yes/No/Cancel box, IDNO to a Yes/No box.
     QList<int> answers;
     QList<Box> boxes;
+    // Whether the check boxes of the coming boxes that have one are ticked; empty: not ticked.
+    QList<bool> ticks;
 
     QList<int> shellResults; // empty: 42
     QList<ShellCall> shellCalls;
@@ -85,6 +88,8 @@ public:
     static QString settingKey(const QString &app, const QString &section, const QString &key);
 
     int messageBox(const QString &text, int flags, const QString &title) override;
+    int messageBoxWithCheck(const QString &text, int flags, const QString &title,
+                            BoxCheck &check) override;
     QString getSetting(const QString &app, const QString &section, const QString &key,
                        const QString &defaultValue) override;
     void saveSetting(const QString &app, const QString &section, const QString &key,
@@ -107,7 +112,11 @@ public:
     void endProgram() override;
 
 private:
+    // Shows in a box why the real shell failed, when its code does not say.
+    int told(int code);
+
     int mPauses = 0;
+    QString mWhy;
 };
 
 } // namespace host

@@ -7,10 +7,14 @@
 #include "tests/support/FileTree.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <git2.h>
+
+#include <sys/stat.h>
 
 #include <thread>
 #include <vector>
@@ -78,6 +82,8 @@ private Q_SLOTS:
     void matches_data();
     void matches();
     void brokenStoredPatternMatchesNothing();
+    void everyPatternOfAManyMatches_data();
+    void everyPatternOfAManyMatches();
     void nameRules_data();
     void nameRules();
     void looksBinary_data();
@@ -87,6 +93,9 @@ private Q_SLOTS:
     void dotIgnoreActsAsGitignoreOfItsFolder_data();
     void dotIgnoreActsAsGitignoreOfItsFolder();
     void ignoreFilesOffEntersEverything();
+    void ignoreRulesAsGitDecides_data();
+    void ignoreRulesAsGitDecides();
+    void deepTreeKeepsItsRules();
     void askedFromManyThreads();
     void lookKeepsTheOrder_data();
     void lookKeepsTheOrder();
@@ -116,6 +125,14 @@ void tst_folderfilter::faults_data()
         << u"*.c;[abc"_s << 4 << 4 << u"\"[abc\" is not a pattern"_s;
     QTest::newRow("a range backwards") << u"[z-a]*"_s << 0 << 6 << u"is not a pattern"_s;
     QTest::newRow("the first fault of several") << u"[x;;a/b"_s << 0 << 2 << u"is not a pattern"_s;
+    QTest::newRow("as long as a pattern may be") << QString(1024, u'?') << -1 << 0 << QString();
+    QTest::newRow("sets, as long as a pattern may be")
+        << QString(u"[a-z]"_s).repeated(204) + u"*???"_s << -1 << 0 << QString();
+    QTest::newRow("a character longer")
+        << QString(1025, u'?') << 0 << 1025 << u"is longer than 1024 characters"_s;
+    QTest::newRow("far longer, shown by its ends")
+        << u"*.c;"_s + QString(100000, u'?') << 4 << 100000
+        << u"\"????????????????????\u2026????????????????????\" is longer than"_s;
 }
 
 void tst_folderfilter::faults()
@@ -157,6 +174,8 @@ void tst_folderfilter::matches_data()
     QTest::newRow("negated set, a letter of it") << u"[!ab].txt"_s << QByteArray("a.txt") << false;
     QTest::newRow("range") << u"v[0-9]"_s << QByteArray("v7") << true;
     QTest::newRow("star takes a leading dot") << u"*"_s << QByteArray(".profile") << true;
+    QTest::newRow("a run of stars is one star")
+        << u"a*********************b"_s << QByteArray("a" + QByteArray(200, 'x') + "c") << false;
     QTest::newRow("the second of two") << u"*.c;*.h"_s << QByteArray("x.h") << true;
     QTest::newRow("a star in a set is a star") << u"a[*]"_s << QByteArray("a*") << true;
     QTest::newRow("a star in a set, not any") << u"a[*]"_s << QByteArray("ab") << false;
@@ -184,6 +203,34 @@ void tst_folderfilter::brokenStoredPatternMatchesNothing()
     QVERIFY(!patterns.matches("[abc"));
     QVERIFY(!patterns.matches("a"));
     QVERIFY(patterns.matches("x.h"));
+}
+
+void tst_folderfilter::everyPatternOfAManyMatches_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length"); // of each pattern's wildcards
+    QTest::newRow("3,000 names") << 3000 << 0;
+    QTest::newRow("4,000 names") << 4000 << 0;
+    QTest::newRow("20,000 names") << 20000 << 0;
+    QTest::newRow("long patterns, a few") << 40 << 1000;
+}
+
+// What the dialog accepts, each pattern alone, works together.
+void tst_folderfilter::everyPatternOfAManyMatches()
+{
+    QFETCH(int, count);
+    QFETCH(int, length);
+    QStringList patterns;
+    for (int i = 0; i < count; ++i)
+        patterns.append(u"n"_s % QString::number(i) % u"."_s % QString(length, u'?') % u"txt"_s);
+    const QString text = patterns.join(u';');
+    QVERIFY(!NamePatterns::fault(text));
+    const NamePatterns many(text);
+    const QByteArray middle(length, 'x');
+    for (const int i : { 0, count / 2, count - 1 })
+        QVERIFY2(many.matches(QByteArray("n" + QByteArray::number(i) + "." + middle + "txt")),
+                 qPrintable(QString::number(i)));
+    QVERIFY(!many.matches(QByteArray("n" + QByteArray::number(count) + "." + middle + "txt")));
 }
 
 void tst_folderfilter::nameRules_data()
@@ -357,6 +404,119 @@ void tst_folderfilter::dotIgnoreActsAsGitignoreOfItsFolder()
     QCOMPARE(answers[1], answers[0]);
     QVERIFY(answers[1].size() < 8); // every row's rules pass over some of the eight files
     QVERIFY(answers[0].contains("other.log")); // the rules hold below their folder only
+}
+
+void tst_folderfilter::ignoreRulesAsGitDecides_data()
+{
+    // The files made; then the ignore files, as "path: rules".
+    QTest::addColumn<QList<QByteArray>>("tree");
+    QTest::addColumn<QList<QByteArray>>("rules");
+
+    QTest::newRow("negations in nested files, with a wildcard and without")
+        << QList<QByteArray> { "s1/",       "s1/keep.o", "s1/x.o",
+                               "s2/",       "s2/keep.o", "s3/",
+                               "s3/keep.o", "s3/deep/",  "s3/deep/keep.o",
+                               "top.o" }
+        << QList<QByteArray> { ".gitignore:*.o\n", "s1/.gitignore:!keep.o\n",
+                               "s2/.gitignore:!kee?.o\n", "s3/.gitignore:!/keep.o\n" };
+    QTest::newRow("double stars") << QList<QByteArray> {
+        "a/",        "a/b",    "a/x/",    "a/x/y/", "a/x/y/b", "a/x/y/c",
+        "c/",        "c/tmp/", "c/tmp/z", "logs/",  "logs/1",  "logs/in/",
+        "logs/in/2", "alogs/", "alogs/3", "z**z",   "zoz"
+    } << QList<QByteArray> { ".gitignore:a/**/b\n**/tmp\nlogs/**\nz**z\n" };
+    QTest::newRow("folders only, and anchored to the file's folder")
+        << QList<QByteArray> { "build/",      "build/x",  "sub/",         "sub/build/",
+                               "sub/build/y", "top.txt",  "sub/top.txt",  "doc/",
+                               "doc/a.md",    "doc/sub/", "doc/sub/b.md", "other/",
+                               "other/build" }
+        << QList<QByteArray> { ".gitignore:build/\n/top.txt\ndoc/*.md\n" };
+    QTest::newRow("sets, escapes and spaces")
+        << QList<QByteArray> { "a.txt", "d.txt", "#hash", "!bang", "trailing ", "tail",  "xy",
+                               "zy",    "f.o",   "f.a",   "f.b",   "1st",       "-dash", "]x" }
+        << QList<QByteArray> { ".gitignore:[abc].txt\n\\#hash\n\\!bang\ntrailing\\ \ntail   "
+                               "\n[!x]y\n*.[oa]\n[[:digit:]]*\n[a-]dash\n[]]x\n" };
+    QTest::newRow("a folder ignored is not entered, its contents are")
+        << QList<QByteArray> { "dir/", "dir/keep", "dir/x", "dir2/", "dir2/keep", "dir2/x" }
+        << QList<QByteArray> { ".gitignore:dir/\n!dir/keep\ndir2/*\n!dir2/keep\n" };
+    QTest::newRow("the order of the files: info/exclude below the work tree's")
+        << QList<QByteArray> { "a.log", "keep.log", "sub/", "sub/b.log", "sub/mine" }
+        << QList<QByteArray> { ".git/info/exclude:*.log\nmine\n", ".gitignore:!keep.log\n",
+                               "sub/.gitignore:!mine\n" };
+    QTest::newRow("CR LF, a byte-order mark, comments and blank lines")
+        << QList<QByteArray> { "a.txt", "b.txt", "#c", "d" }
+        << QList<QByteArray> { ".gitignore:\xEF\xBB\xBF"
+                               "a.txt\r\n\r\n# b.txt\r\n#c\r\n  \r\nd\r\n" };
+}
+
+// The files `git ls-files --others --exclude-standard` lists, where git is at hand (it is in
+// the test set of the setup script).
+void tst_folderfilter::ignoreRulesAsGitDecides()
+{
+    QFETCH(QList<QByteArray>, tree);
+    QFETCH(QList<QByteArray>, rules);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends a process with threads that starts another.
+    QSKIP("git cannot be started under ThreadSanitizer");
+#endif
+    const QString git = QStandardPaths::findExecutable(u"git"_s);
+    if (git.isEmpty())
+        QSKIP("git is not installed");
+
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(initRepository(root));
+    const Tree made(root, tree);
+    QVERIFY(made.ok());
+    for (const QByteArray &file : rules) {
+        const qsizetype colon = file.indexOf(':');
+        QVERIFY(write(root + '/' + file.left(colon), file.mid(colon + 1)));
+    }
+
+    QProcess listing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"GIT_CONFIG_NOSYSTEM"_s, u"1"_s);
+    listing.setProcessEnvironment(environment);
+    listing.start(
+        git,
+        { u"-C"_s, dir.path(), u"ls-files"_s, u"--others"_s, u"--exclude-standard"_s, u"-z"_s });
+    QVERIFY(listing.waitForFinished(30000));
+    QCOMPARE(listing.exitCode(), 0);
+    QList<QByteArray> byGit = listing.readAllStandardOutput().split('\0');
+    byGit.removeAll(QByteArray());
+    std::sort(byGit.begin(), byGit.end());
+    QVERIFY(!byGit.isEmpty());
+    QCOMPARE(filteredBelow(root, withIgnoreFiles()), byGit);
+}
+
+// A tree far deeper than any work tree has: its folders are placed from the one above, and the
+// rules at its top and a negation deep inside still hold.
+void tst_folderfilter::deepTreeKeepsItsRules()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(initRepository(root));
+    QVERIFY(write(root + "/.gitignore", "*.o\n"));
+    QByteArray folder = root;
+    QList<QByteArray> expected { ".gitignore" };
+    QByteArray relative;
+    constexpr int kDepth = 1000;
+    for (int depth = 0; depth < kDepth; ++depth) {
+        folder += "/d";
+        relative += "d/";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(write(folder + "/f.o", "x"));
+        QVERIFY(write(folder + "/f.c", "x"));
+        expected.append(relative + "f.c");
+        if (depth == kDepth - 2)
+            QVERIFY(write(folder + "/.gitignore", "!f.o\n"));
+        if (depth >= kDepth - 2) {
+            expected.append(relative + "f.o");
+            if (depth == kDepth - 2)
+                expected.append(relative + ".gitignore");
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(filteredBelow(root, withIgnoreFiles()), expected);
 }
 
 void tst_folderfilter::ignoreFilesOffEntersEverything()

@@ -7,7 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
+#include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using core::FolderWalk;
@@ -47,6 +53,9 @@ private Q_SLOTS:
     void stopKeepsWhatWasFound();
     void askedBetweenBatches();
     void unreadableFoldersCounted();
+    void linksThatLeadNowherePassedOver_data();
+    void linksThatLeadNowherePassedOver();
+    void pathsTooLongCountedWithTheirReason();
     void filterDecidesFoldersAndFiles();
     void manyFoldersInOrderAndStoppable();
 };
@@ -64,8 +73,6 @@ void tst_folderwalk::order_data()
     QTest::newRow("a link loop is not followed, a link to a file is a file")
         << QList<QByteArray> { "sub/", "sub/up -> ..", "sub/f", "to-f -> sub/f", "self -> ." }
         << QList<QByteArray> { "to-f", "sub/f" };
-    QTest::newRow("a link to nothing is listed, as the file list shows it")
-        << QList<QByteArray> { "gone -> nowhere" } << QList<QByteArray> { "gone" };
     QTest::newRow("letter case ignored, then the bytes; letters beyond ASCII by their text")
         << QList<QByteArray> { "b", "A", "a", "\xc3\x89", "e", "Z_", "z", "\xc3\xa9" }
         << QList<QByteArray> { "A", "a", "b", "e", "z", "Z_", "\xc3\x89", "\xc3\xa9" };
@@ -128,6 +135,7 @@ void tst_folderwalk::unreadableFoldersCounted()
 
     QList<QByteArray> files;
     int unreadable = -1;
+    std::map<host::FileProblem, int> reasons;
     {
         AsNobody nobody;
         QVERIFY(nobody.ok());
@@ -137,9 +145,91 @@ void tst_folderwalk::unreadableFoldersCounted()
         walk.walk(root);
         walk.walk(root + "/missing");
         unreadable = walk.unreadable();
+        reasons = walk.unreadableFor();
     }
     QCOMPARE(files, (QList<QByteArray> { root + "/z", root + "/open/a" }));
     QCOMPARE(unreadable, 3);
+    const std::map<host::FileProblem, int> expected { { host::FileProblem::NotFound, 1 },
+                                                      { host::FileProblem::PermissionDenied, 2 } };
+    QCOMPARE(reasons, expected);
+}
+
+void tst_folderwalk::linksThatLeadNowherePassedOver_data()
+{
+    QTest::addColumn<QList<QByteArray>>("tree");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::addColumn<int>("broken");
+
+    QTest::newRow("a link to nothing")
+        << QList<QByteArray> { "gone -> nowhere", "f" } << QList<QByteArray> { "f" } << 1;
+    QTest::newRow("a link to itself")
+        << QList<QByteArray> { "self -> self" } << QList<QByteArray> {} << 1;
+    QTest::newRow("two links round a loop, and one into it")
+        << QList<QByteArray> { "a -> b", "b -> a", "sub/", "sub/c -> ../a" } << QList<QByteArray> {}
+        << 3;
+    QTest::newRow("a link through a file")
+        << QList<QByteArray> { "f", "in -> f/x" } << QList<QByteArray> { "f" } << 1;
+    QTest::newRow("links that lead somewhere are not counted")
+        << QList<QByteArray> { "f", "to-f -> f", "up -> ." } << QList<QByteArray> { "f", "to-f" }
+        << 0;
+}
+
+void tst_folderwalk::linksThatLeadNowherePassedOver()
+{
+    QFETCH(QList<QByteArray>, tree);
+    QFETCH(QList<QByteArray>, expected);
+    QFETCH(int, broken);
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const Tree made(root, tree);
+    QVERIFY(made.ok());
+    QList<QByteArray> files;
+    FolderWalk walk(
+        [&](const QByteArray &folder, const QByteArray &name) {
+            files.append(QByteArray(folder + name).mid(root.size() + 1));
+        },
+        [] { return FolderWalk::Go::On; });
+    walk.walk(root);
+    QCOMPARE(files, expected);
+    QCOMPARE(walk.brokenLinks(), broken);
+    QCOMPARE(walk.unreadable(), 0);
+}
+
+// A tree deeper than a path can name: made and removed folder by folder through handles.
+void tst_folderwalk::pathsTooLongCountedWithTheirReason()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray name(200, 'd');
+    std::vector<int> folders { ::open(root.constData(), O_RDONLY | O_DIRECTORY) };
+    // Below the 20th folder the path passes the longest the system takes.
+    constexpr int kDepth = 22;
+    for (int depth = 0; depth < kDepth; ++depth) {
+        QCOMPARE(::mkdirat(folders.back(), name.constData(), 0755), 0);
+        folders.push_back(::openat(folders.back(), name.constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(folders.back() >= 0);
+        const int file = ::openat(folders.back(), "f", O_WRONLY | O_CREAT, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+    }
+    QList<QByteArray> files;
+    FolderWalk walk(
+        [&](const QByteArray &folder, const QByteArray &name) { files.append(folder + name); },
+        [] { return FolderWalk::Go::On; });
+    walk.walk(root);
+    for (int depth = kDepth; depth > 0; --depth) {
+        ::unlinkat(folders[std::size_t(depth)], "f", 0);
+        ::close(folders[std::size_t(depth)]);
+        ::unlinkat(folders[std::size_t(depth) - 1], name.constData(), AT_REMOVEDIR);
+    }
+    ::close(folders.front());
+
+    for (const QByteArray &file : std::as_const(files))
+        QVERIFY(file.size() <= host::kLongestPath);
+    QCOMPARE(files.size(), (host::kLongestPath - root.size()) / (name.size() + 1));
+    QCOMPARE(walk.unreadable(), 1);
+    const std::map<host::FileProblem, int> expected { { host::FileProblem::NameTooLong, 1 } };
+    QCOMPARE(walk.unreadableFor(), expected);
 }
 
 void tst_folderwalk::filterDecidesFoldersAndFiles()

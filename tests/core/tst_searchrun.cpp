@@ -8,6 +8,7 @@
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/InsideFixtures.h"
 #include "tests/support/MatchFlags.h"
 
 #include <QDir>
@@ -216,6 +217,9 @@ public:
         case Kind::BinaryEnded:
             skip = false;
             story.append(u"binary read ended"_s);
+            break;
+        case Kind::Trouble:
+            story.append(u"trouble: "_s % step.text);
             break;
         }
         return Go::On;
@@ -674,6 +678,68 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
            })
         << QStringList { u"never: found <dir>/long.bin"_s, u"never: found <dir>/D/f01"_s,
                          u"never: found <dir>/D/f50"_s, u"done: 50 of 51"_s };
+    // Documents and archives read by their readers, whatever the read method, as a Binary read
+    // is: found with the option to look inside, not found without it; what could not be read
+    // is told once.
+    const auto documents = [](Scenario &s, bool inside) {
+        using namespace insidefixtures;
+        textmatch::MatchOptions options;
+        options.inside = inside;
+        s.sink.setKeyword(u"quarterly"_s, options);
+        s.sink.method = core::ReadMethod::Ascii;
+        s.add(u"report.docx"_s, docx());
+        s.add(u"book.xlsx"_s, xlsx());
+        s.add(u"notes.odt"_s, odt());
+        s.add(u"book.epub"_s, epub());
+        s.add(u"report.pdf"_s, pdf());
+        s.add(u"logs.zip"_s, zipOf({ { "logs/2026-12.txt", prose(50000) + "Quarterly\n" } }));
+        s.add(u"src.tar.xz"_s,
+              tarOf({ { "a.txt", prose(1000) + "quarterly" } }, { ARCHIVE_FILTER_XZ }));
+        s.add(u"log.gz"_s, compressed(ARCHIVE_FILTER_GZIP, prose(300000) + "QUARTERLY"));
+        s.add(u"notes.7z"_s,
+              written(ARCHIVE_FORMAT_7ZIP, {}, { { "plan.txt", "quarterly plan" } }));
+        s.add(u"plain.txt"_s, "the quarterly figures\n");
+        s.add(u"sealed.zip"_s,
+              written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "quarterly" } },
+                      "zip:encryption=zipcrypt", "password"));
+    };
+    QTest::newRow("inside documents and archives")
+        << Setup([documents](Scenario &s) { documents(s, true); })
+        << QStringList {
+               u"found <dir>/report.docx"_s,
+               u"found <dir>/book.xlsx"_s,
+               u"found <dir>/notes.odt"_s,
+               u"found <dir>/book.epub"_s,
+               u"found <dir>/report.pdf"_s,
+               u"found <dir>/logs.zip"_s,
+               u"found <dir>/src.tar.xz"_s,
+               u"found <dir>/log.gz"_s,
+               u"found <dir>/notes.7z"_s,
+               u"found <dir>/plain.txt"_s,
+               u"never: found <dir>/sealed.zip"_s,
+               u"trouble: <dir>/sealed.zip: secret.txt is encrypted; it was not searched."_s,
+               u"done: 11 of 11"_s
+           };
+    QTest::newRow("documents and archives as bytes")
+        << Setup([documents](Scenario &s) { documents(s, false); })
+        << QStringList { u"never: found <dir>/report.docx"_s, u"never: found <dir>/book.xlsx"_s,
+                         u"never: found <dir>/report.pdf"_s,  u"never: found <dir>/log.gz"_s,
+                         u"found <dir>/plain.txt"_s,          u"done: 11 of 11"_s };
+    QTest::newRow("Skip inside a compressed file")
+        << Setup([](Scenario &s) {
+               using namespace insidefixtures;
+               textmatch::MatchOptions options;
+               options.inside = true;
+               s.sink.setKeyword(u"needle"_s, options);
+               s.add(u"big.gz"_s, compressed(ARCHIVE_FILTER_GZIP, noise(400000) + "needle"));
+               s.add(u"after.txt"_s, "needle");
+               s.sink.atYield = [&s](int yield) {
+                   if (yield == 2) // after its first piece
+                       s.sink.skip = true;
+               };
+           })
+        << QStringList { u"never: found <dir>/big.gz"_s, u"found <dir>/after.txt"_s,
+                         u"done: 1 of 2"_s };
     // Another program adds the keyword to a binary file while its pieces are shown, with the
     // window's events in between.
     QTest::newRow("a binary file grown while it is shown") << Setup([](Scenario &s) {
@@ -809,6 +875,8 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     QFETCH(QStringList, mustTell);
 
     const QStringList onTheSpot = storyOf(0, setup);
+    if (qEnvironmentVariableIsSet("TRAWLIX_SHOW_STORY"))
+        qWarning("%s", qPrintable(onTheSpot.join(u'\n')));
     // Each file is a result once.
     const QStringList found = onTheSpot.filter(QRegularExpression(u"^found "_s));
     QCOMPARE(QSet<QString>(found.begin(), found.end()).size(), found.size());

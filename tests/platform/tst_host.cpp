@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void desktopBox_data();
     void desktopBox();
     void desktopBoxLooks();
+    void desktopBoxWithACheckBox_data();
+    void desktopBoxWithACheckBox();
     void desktopSettings();
     void desktopSettingsThatCannotBeWritten_data();
     void desktopSettingsThatCannotBeWritten();
@@ -107,6 +110,36 @@ void tst_host::desktopBox()
         }
     });
     QCOMPARE(mDesktop.messageBox(u"Line one\nline two"_s, flags, QString()), answer);
+}
+
+void tst_host::desktopBoxWithACheckBox_data()
+{
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("left unticked") << false;
+    QTest::newRow("ticked") << true;
+}
+
+void tst_host::desktopBoxWithACheckBox()
+{
+    QFETCH(bool, tick);
+    QString shown;
+    bool uncheckedAtFirst = false;
+    whenBox([&](QMessageBox *box) {
+        QCheckBox *check = box->checkBox();
+        QVERIFY(check);
+        shown = check->text();
+        uncheckedAtFirst = !check->isChecked();
+        if (tick)
+            QTest::mouseClick(check, Qt::LeftButton);
+        box->button(QMessageBox::Ok)->click();
+    });
+    host::BoxCheck check { u"Do not show these again"_s };
+    QCOMPARE(mDesktop.messageBoxWithCheck(u"text"_s, host::MB_ICONERROR | host::MB_OK, u"Error"_s,
+                                          check),
+             int(host::IDOK));
+    QCOMPARE(shown, u"Do not show these again"_s);
+    QVERIFY(uncheckedAtFirst);
+    QCOMPARE(check.checked, tick);
 }
 
 void tst_host::desktopBoxLooks()

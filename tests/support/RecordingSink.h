@@ -85,6 +85,9 @@ public:
         case Kind::BinaryEnded:
             ++binaryEnds;
             break;
+        case Kind::Trouble:
+            messages.append(step.text);
+            break;
         }
         return core::Go::On;
     }

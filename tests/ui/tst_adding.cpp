@@ -125,6 +125,11 @@ private Q_SLOTS:
     void dragTakesLocalFilesOnly_data();
     void dragTakesLocalFilesOnly();
     void missingPathsToldInOneBox();
+    void manyMissingPathsNamedAFewCountedTheRest_data();
+    void manyMissingPathsNamedAFewCountedTheRest();
+    void pathsHoldingNulRefusedAndNamed_data();
+    void pathsHoldingNulRefusedAndNamed();
+    void linksThatLeadNowhereCounted();
     void escapeClosesTheBoxesThatEndAnAdding_data();
     void escapeClosesTheBoxesThatEndAnAdding();
     void folderMenuAddsAllBelow();
@@ -242,10 +247,11 @@ void tst_adding::unreadableFoldersToldOnceAtTheEnd_data()
     QTest::addColumn<QList<QByteArray>>("shut");
     QTest::addColumn<QString>("message");
     QTest::newRow("one") << QList<QByteArray> { "shut" }
-                         << u"1 folder could not be read and was passed over."_s;
+                         << u"1 folder could not be read and was passed over.\n\n"
+                            u"Permission denied."_s;
     QTest::newRow("two, one inside a readable one")
         << QList<QByteArray> { "shut", "open/shut" }
-        << u"2 folders could not be read and were passed over."_s;
+        << u"2 folders could not be read and were passed over.\n\nPermission denied."_s;
 }
 
 void tst_adding::unreadableFoldersToldOnceAtTheEnd()
@@ -318,6 +324,80 @@ void tst_adding::missingPathsToldInOneBox()
     QCOMPARE(mWindow->host.boxes[0].title, u"Trawlix"_s);
 }
 
+void tst_adding::manyMissingPathsNamedAFewCountedTheRest_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("last"); // the box's last line
+    QTest::newRow("as many as are named") << 10 << u"/gone9"_s;
+    QTest::newRow("one more than are named") << 11 << u"and 1 more."_s;
+    QTest::newRow("thousands") << 5000 << u"and 4,990 more."_s;
+}
+
+void tst_adding::manyMissingPathsNamedAFewCountedTheRest()
+{
+    QFETCH(int, missing);
+    QFETCH(QString, last);
+    QList<QByteArray> paths;
+    for (int i = 0; i < missing; ++i)
+        paths.append(mRoot + "/gone" + QByteArray::number(i));
+    w->AddPaths(paths);
+    QCOMPARE(mWindow->host.boxes.size(), 1);
+    const QStringList lines = mWindow->host.boxes[0].text.split(u'\n');
+    QCOMPARE(lines.first(), u"There is no file or folder at these places:"_s);
+    // The heading, an empty line, ten paths, and the count of the rest.
+    QCOMPARE(lines.size(), 2 + 10 + (missing > 10 ? 1 : 0));
+    QCOMPARE(lines[2], mDir->path() % u"/gone0"_s);
+    QVERIFY2(lines.last().endsWith(last), qPrintable(lines.last()));
+}
+
+void tst_adding::pathsHoldingNulRefusedAndNamed_data()
+{
+    QTest::addColumn<bool>("dropped"); // else given as the command line gives paths
+    QTest::addColumn<QByteArray>("given"); // below the fixture; %00 is the NUL
+    QTest::newRow("a drop of the folder's NUL") << true << QByteArray("%00");
+    QTest::newRow("a drop of a name with a NUL inside") << true << QByteArray("f%00junk");
+    QTest::newRow("given with a NUL inside") << false << QByteArray("f%00junk");
+}
+
+// The system stops a path at a NUL: "f\0junk" would be taken for "f", and the folder's own NUL
+// for the folder, again in every subfolder.
+void tst_adding::pathsHoldingNulRefusedAndNamed()
+{
+    QFETCH(bool, dropped);
+    QFETCH(QByteArray, given);
+    const Tree made(mRoot, { "f", "g" });
+    QVERIFY(made.ok());
+    const QByteArray bad = mRoot + '/' + QByteArray(given).replace("%00", QByteArray(1, '\0'));
+    if (dropped) {
+        const std::unique_ptr<QMimeData> data = uriList(
+            { fileUri(mRoot + "/g"), "file://" + mRoot.toPercentEncoding("/") + '/' + given });
+        QVERIFY(dropOn(w->lFiles, *data));
+    } else {
+        w->StartWith(std::nullopt, { bad, mRoot + "/g" });
+    }
+    QCOMPARE(listedPaths(w->lFiles), under(mRoot, { "g" }));
+    QCOMPARE(mWindow->host.boxes.size(), 1);
+    QCOMPARE(mWindow->host.boxes[0].text,
+             u"No file name holds a NUL byte (shown as \u2400), so there is no file or folder "
+             u"at\n\n"_s
+                 % QFile::decodeName(bad).replace(QChar(0), u'\u2400'));
+}
+
+void tst_adding::linksThatLeadNowhereCounted()
+{
+    const Tree made(mRoot, { "f", "gone -> nowhere", "loop -> loop", "sub/", "sub/up -> ../gone" });
+    QVERIFY(made.ok());
+    w->AddPaths({ mRoot, mRoot + "/gone" });
+    QCOMPARE(listedPaths(w->lFiles), under(mRoot, { "f" }));
+    QStringList texts;
+    for (const host::ScriptedHost::Box &box : std::as_const(mWindow->host.boxes))
+        texts.append(box.text);
+    QCOMPARE(texts,
+             (QStringList { u"There is no file or folder at\n\n"_s % mDir->path() % u"/gone"_s,
+                            u"3 links that lead nowhere (to nothing, or round a loop of links) "
+                            u"passed over."_s }));
+}
+
 void tst_adding::escapeClosesTheBoxesThatEndAnAdding_data()
 {
     QTest::addColumn<QByteArray>("given");
@@ -325,7 +405,8 @@ void tst_adding::escapeClosesTheBoxesThatEndAnAdding_data()
     QTest::newRow("a path that does not exist")
         << QByteArray("nope") << u"There is no file or folder at\n\n%1/nope"_s;
     QTest::newRow("a folder that cannot be read")
-        << QByteArray() << u"1 folder could not be read and was passed over."_s;
+        << QByteArray()
+        << u"1 folder could not be read and was passed over.\n\nPermission denied."_s;
 }
 
 // The boxes as the desktop shows them, answered by the key.

@@ -184,6 +184,11 @@ private Q_SLOTS:
     void programFailures();
     void missingEditorIsReported();
     void editorIsWaitedFor();
+    void terminalEditorsStartInATerminal_data();
+    void terminalEditorsStartInATerminal();
+    void noTerminalIsTold();
+    void anEditorThatEndsAtOnceIsTold_data();
+    void anEditorThatEndsAtOnceIsTold();
 
     void documentMissing();
     void withoutHandler_data();
@@ -419,6 +424,135 @@ void tst_shell::editorIsWaitedFor()
     QCOMPARE(readRecord(record).value(1), u'[' % result % u']');
     // The editor has ended; nothing of it may be left behind.
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), 0, 10000);
+}
+
+void tst_shell::terminalEditorsStartInATerminal_data()
+{
+    QTest::addColumn<QString>("editorName");
+    QTest::addColumn<QByteArray>("terminalVariable"); // the name of one in bin; empty: unset
+    QTest::addColumn<QString>("terminal"); // the one started, in bin
+    QTest::addColumn<QString>("before"); // its arguments before the editor's
+
+    QTest::newRow("vim, in the system's terminal")
+        << u"vim"_s << QByteArray() << u"x-terminal-emulator"_s << u"-e"_s;
+    QTest::newRow("nano, in the terminal the user names")
+        << u"nano"_s << QByteArray("my-term") << u"my-term"_s << u"-e"_s;
+    QTest::newRow("an editor its desktop entry runs in a terminal")
+        << u"trawlix-test-tui"_s << QByteArray() << u"x-terminal-emulator"_s << u"-e"_s;
+    QTest::newRow("GNOME's terminal, which takes the command after --")
+        << u"micro"_s << QByteArray() << u"gnome-terminal"_s << u"--"_s;
+}
+
+// An editor that needs a terminal fails without one ("Output is not to a terminal"): it is
+// started in the desktop's terminal, with an argument vector.
+void tst_shell::terminalEditorsStartInATerminal()
+{
+    QFETCH(QString, editorName);
+    QFETCH(QByteArray, terminalVariable);
+    QFETCH(QString, terminal);
+    QFETCH(QString, before);
+
+    FakeDesktop desktop;
+    QVERIFY(writeFile(desktop.root.filePath(u"data/applications/tui.desktop"_s),
+                      "[Desktop Entry]\nType=Application\nName=TUI\nExec=trawlix-test-tui %F\n"
+                      "Terminal=true\n"));
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkpath(u"bin"_s));
+    const QString record = tmp.filePath(u"record.txt"_s);
+    // On a search path of its own: the recorder's tools by their full names.
+    QVERIFY(writeFile(tmp.filePath(u"bin/"_s % terminal),
+                      recorderScript(record).replace("\nmv ", "\n/bin/mv "), true));
+    const QString editor = tmp.filePath(u"bin/"_s % editorName);
+    QVERIFY(writeFile(editor, "#!/bin/sh\nexit 1\n", true));
+    const QString result = tmp.filePath(u"notes, with spaces.txt"_s);
+    QVERIFY(writeFile(result, "notes\n"));
+    // Only the terminals of the fixture are found.
+    desktop.environment.set("PATH", QFile::encodeName(tmp.filePath(u"bin"_s)));
+    if (terminalVariable.isEmpty())
+        desktop.environment.unset("TERMINAL");
+    else
+        desktop.environment.set("TERMINAL", terminalVariable);
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorUserDefined;
+    codeMain::gEditorPath = editor;
+    addResults(win, { result });
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readRecord(record).mid(1),
+             (QStringList { u'[' % before % u']', u'[' % editor % u']', u'[' % result % u']' }));
+    QCOMPARE(shell.scripted.boxes.size(), 0);
+}
+
+void tst_shell::noTerminalIsTold()
+{
+    FakeDesktop desktop;
+    QTemporaryDir tmp;
+    const QString record = tmp.filePath(u"record.txt"_s);
+    const QString editor = tmp.filePath(u"vim"_s);
+    QVERIFY(writeFile(editor, recorderScript(record), true));
+    const QString result = tmp.filePath(u"notes.txt"_s);
+    QVERIFY(writeFile(result, "notes\n"));
+    desktop.environment.set("PATH", QFile::encodeName(tmp.filePath(u"empty"_s)));
+    desktop.environment.unset("TERMINAL");
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorUserDefined;
+    codeMain::gEditorPath = editor;
+    addResults(win, { result });
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    QCOMPARE(shell.scripted.boxes.size(), 1);
+    QVERIFY2(shell.scripted.boxes[0].text.startsWith(
+                 editor % u"\n\nruns in a terminal, and no terminal program was found"_s),
+             qPrintable(shell.scripted.boxes[0].text));
+    QCOMPARE(shell.scripted.boxes[0].flags, host::MB_ICONERROR | host::MB_OK);
+    QVERIFY(!QFile::exists(record));
+}
+
+void tst_shell::anEditorThatEndsAtOnceIsTold_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("told"); // the box's end; empty: no box
+    QTest::newRow("ends at once with a failure")
+        << QByteArray("#!/bin/sh\nexit 3\n")
+        << u"ended at once with exit status 3, so the file may not have been opened."_s;
+    QTest::newRow("ends at once, content") << QByteArray("#!/bin/sh\nexit 0\n") << QString();
+    QTest::newRow("keeps running") << QByteArray("#!/bin/sh\nsleep 2\nexit 1\n") << QString();
+}
+
+void tst_shell::anEditorThatEndsAtOnceIsTold()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, told);
+    QTemporaryDir tmp;
+    const QString editor = tmp.filePath(u"my editor"_s);
+    QVERIFY(writeFile(editor, script, true));
+    const QString result = tmp.filePath(u"notes.txt"_s);
+    QVERIFY(writeFile(result, "notes\n"));
+
+    DesktopShellHost shell;
+    host::InstallGuard guard(&shell.scripted);
+    frmMain win;
+    codeMain::gEditorType = codeMain::EditorUserDefined;
+    codeMain::gEditorPath = editor;
+    addResults(win, { result });
+    win.lResults->setCurrentRow(0);
+    win.btnEdit_Click();
+
+    if (told.isEmpty()) {
+        QCOMPARE(shell.scripted.boxes.size(), 0);
+        return;
+    }
+    QCOMPARE(shell.scripted.boxes.size(), 1);
+    QCOMPARE(shell.scripted.boxes[0].text, u"The editor\n\n"_s % editor % u"\n\n"_s % told);
 }
 
 void tst_shell::documentMissing()

@@ -5,6 +5,7 @@
 #include "core/KeywordHistory.h"
 #include "core/check/FileCheck.h"
 #include "core/codeMain.h"
+#include "core/lists/FewNamed.h"
 #include "core/lists/FolderFilter.h"
 #include "core/run/SearchRun.h"
 #include "platform/Settings.h"
@@ -157,7 +158,6 @@ public:
     void mnuFolder_Click(int index);
     // What a folder brings: the Folder Filter dialog, and what it passed over in an adding.
     void mnuFolderFilter_Click();
-    void ShowFilterCount(const core::FolderFilter &filter);
     void lFiles_Drop(const QList<QByteArray> &Paths);
     void lFiles_KeyDelete();
     void lFiles_KeyCopy();
@@ -201,6 +201,9 @@ private:
     void copyPaths(const PathListBox *list) const;
     // The look at the files of an adding, when the folder filter asks what they hold.
     std::unique_ptr<core::FileLook> lookFor(const core::FolderFilter &filter) const;
+    // Runs adding as the add-all sequence runs, then tells what could not be added.
+    class Adding;
+    void addWith(const std::function<void(Adding &)> &adding);
     void btnSearch_Starting();
     void btnSearch_Ended();
     void createMatchingLines();
@@ -221,6 +224,8 @@ private:
     core::Go tell(const core::Step &step, const QByteArray &path) override;
     void problem(const QByteArray &path, host::FileProblem problem);
     void busy(bool busy);
+    // What kept part of a document or archive from being searched.
+    void troubles(const QByteArray &path, const QString &message);
     core::Go askBinary(const QByteArray &path);
     void binaryStarting();
     core::Go nextPiece();
@@ -254,6 +259,15 @@ private:
     int mWorkers = common::allCores();
     // The pauses of runs that handled what the user did, and the boxes they showed.
     std::uint64_t mEventsHandled = 0;
+    // The files a run could not check: each told in a box, until the user asks for no more
+    // boxes during the run; those passed over then are told in one box at its end.
+    struct ProblemsUntold
+    {
+        bool quiet = false;
+        core::FewNamed files; // not searched
+        core::FewNamed partly; // searched in part: documents and archives
+    };
+    ProblemsUntold mProblemsUntold;
     QByteArray mMenuFolder; // the folder the directory list's menu was opened on
     core::KeywordHistory mHistory; // the keywords searched last
     // Why they could not be stored, until the user has been told, once.

@@ -4,11 +4,13 @@
 #include "ui/main/frmMain.h"
 
 #include "common/codeCommon.h"
+#include "core/lists/FewNamed.h"
 #include "core/lists/FolderFilter.h"
 #include "core/lists/FolderWalk.h"
 #include "platform/Directory.h"
 #include "platform/Host.h"
 #include "platform/desktop/Pointer.h"
+#include "ui/main/Adding.h"
 #include "ui/main/Browser.h"
 #include "ui/options/frmFilter.h"
 
@@ -18,118 +20,193 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Notes Esc pressed anywhere in the program while it lives; the key goes no further. It lives
-// while files are added, never while a box is shown.
-class EscapeWatch : public QObject
-{
-public:
-    EscapeWatch() { qApp->installEventFilter(this); }
-
-    bool pressed() const { return mPressed; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-        if (key && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            mPressed = true;
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool mPressed = false;
-};
-
-QString unreadableMessage(int folders)
-{
-    if (folders == 1)
-        return u"1 folder could not be read and was passed over."_s;
-    return QString::number(folders) % u" folders could not be read and were passed over."_s;
-}
-
-QString missingMessage(const QList<QByteArray> &paths)
-{
-    QStringList shown;
-    for (const QByteArray &path : paths)
-        shown.append(QFile::decodeName(path));
-    return (paths.size() == 1 ? u"There is no file or folder at\n\n"_s
-                              : u"There is no file or folder at these places:\n\n"_s)
-        % shown.join(u'\n');
-}
-
-// How many files the look at the files of an adding may hold before the walk waits for it.
-constexpr std::size_t kLookAhead = 4096;
 // Its threads at most: it reads only the first bytes of each file, and their ignore rules.
 constexpr int kLookWorkers = 8;
+// How many files the look at the files of an adding may hold before the walk waits for it.
+constexpr std::size_t kLookAhead = 4096;
+
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n)) % u' '
+        % QString::fromLatin1(n == 1 ? one : many);
+}
+
+QString unreadableMessage(int folders, const std::map<host::FileProblem, int> &reasons)
+{
+    QString message = folders == 1
+        ? u"1 folder could not be read and was passed over."_s
+        : counted(folders, "folder", "folders") % u" could not be read and were passed over."_s;
+    message += u'\n';
+    for (const auto &[problem, count] : reasons)
+        message += u'\n' % (reasons.size() == 1 ? QString() : QString::number(count) % u": "_s)
+            % host::problemReason(problem) % u'.';
+    return message;
+}
+
+// Names the places, a few of them, after the sentence for one or the one for several.
+QString placesMessage(const core::FewNamed &places, const QString &one, const QString &many)
+{
+    return (places.count() == 1 ? one : many) % u"\n\n"_s % places.lines();
+}
+
+QString longestPath()
+{
+    return u"("_s % QLocale(QLocale::English).toString(host::kLongestPath) % u" bytes)"_s;
+}
 
 } // namespace
 
+EscapeWatch::EscapeWatch()
+{
+    qApp->installEventFilter(this);
+}
+
+bool EscapeWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        mPressed = true;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+frmMain::Adding::Adding(frmMain &window)
+    : mWindow(window)
+    , mFilter(window.mFolderFilter)
+    , mLook(window.lookFor(mFilter))
+    , mAdd([this](const QByteArray &folder, const QByteArray &name) {
+        mWindow.AddFile(folder, name);
+    })
+    , mWalk([this](const QByteArray &folder, const QByteArray &name) { found(folder, name); },
+            [this] { return keepGoing(); },
+            window.mFolderFilter.bringsEverything() ? nullptr : &mFilter)
+{ }
+
+void frmMain::Adding::found(const QByteArray &folder, const QByteArray &name)
+{
+    if (!mLook)
+        return mAdd(folder, name);
+    // On Esc the walk stops at its next question; what is still looked at is let go.
+    mLook->add(folder, name);
+    while (!mLook->take(mAdd, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+}
+
+core::FolderWalk::Go frmMain::Adding::keepGoing()
+{
+    // Often enough to paint and to take Esc, seldom enough to cost nothing next to the adding.
+    if (!mSincePump.isValid() || mSincePump.elapsed() >= host::kFrameMs) {
+        PumpEvents();
+        mSincePump.start();
+    }
+    mStopped = mStopped || mEscape.pressed();
+    return mStopped ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
+}
+
+bool frmMain::Adding::add(const QByteArray &given)
+{
+    // The system would take a NUL for the path's end and look somewhere else.
+    if (given.contains('\0')) {
+        mHoldingNul.addPath(given);
+        return true;
+    }
+    const QByteArray path = host::cleanPath(given);
+    if (path.size() > host::kLongestPath) {
+        mTooLong.addPath(given);
+        return true;
+    }
+    const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
+    // A folder given by a link is the folder the user means; links below it are not followed.
+    if (kind == host::DirectoryEntry::Kind::Directory
+        || kind == host::DirectoryEntry::Kind::LinkToDirectory)
+        return mWalk.walk(path) == core::FolderWalk::Go::On;
+    if (kind && kind != host::DirectoryEntry::Kind::BrokenLink)
+        mWindow.AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
+                        host::lastName(path));
+    else
+        mMissing.addPath(given);
+    return true;
+}
+
+void frmMain::Adding::tooLong(std::int64_t line, QByteArrayView start)
+{
+    mTooLong.add(u"line "_s % QLocale(QLocale::English).toString(qlonglong(line)) % u": "_s
+                 % core::shownPath(start.toByteArray()));
+}
+
+void frmMain::Adding::finish()
+{
+    while (mLook && !mStopped && !mLook->take(mAdd, 0) && keepGoing() == core::FolderWalk::Go::On) {
+    }
+}
+
+QList<frmMain::Adding::Message> frmMain::Adding::messages() const
+{
+    const int warning = host::MB_ICONWARNING | host::MB_OK;
+    QList<Message> told;
+    if (!mHoldingNul.isEmpty())
+        told.append({ placesMessage(mHoldingNul,
+                                    u"No file name holds a NUL byte (shown as \u2400), so there "
+                                    u"is no file or folder at"_s,
+                                    u"No file name holds a NUL byte (shown as \u2400), so there "
+                                    u"is no file or folder at these places:"_s),
+                      warning });
+    if (!mTooLong.isEmpty())
+        told.append({ placesMessage(mTooLong,
+                                    u"This is longer than any path can be "_s % longestPath()
+                                        % u" and was passed over:"_s,
+                                    u"These are longer than any path can be "_s % longestPath()
+                                        % u" and were passed over:"_s),
+                      warning });
+    if (!mMissing.isEmpty())
+        told.append({ placesMessage(mMissing, u"There is no file or folder at"_s,
+                                    u"There is no file or folder at these places:"_s),
+                      warning });
+    if (mWalk.unreadable() > 0)
+        told.append({ unreadableMessage(mWalk.unreadable(), mWalk.unreadableFor()), warning });
+    if (mWalk.brokenLinks() > 0)
+        told.append({ counted(mWalk.brokenLinks(), "link", "links")
+                          % u" that lead nowhere (to nothing, or round a loop of links) passed "
+                            u"over."_s,
+                      warning });
+    const QString passed
+        = core::passedOverMessage(mFilter.filesPassedOver(), mFilter.foldersPassedOver());
+    if (!passed.isEmpty())
+        told.append({ passed, host::MB_ICONINFORMATION | host::MB_OK });
+    return told;
+}
+
 void frmMain::AddPaths(const QList<QByteArray> &Paths)
 {
-    QList<QByteArray> missing;
-    int unreadable = 0;
-    const core::FolderFilter filter(mFolderFilter);
-    whileAdding([&] {
-        EscapeWatch escape;
-        // Events are pumped at the first chance, then once a frame: often enough to paint and
-        // to take Esc, seldom enough to cost nothing next to the adding.
-        QElapsedTimer sincePump;
-        const auto keepGoing = [&] {
-            if (!sincePump.isValid() || sincePump.elapsed() >= host::kFrameMs) {
-                PumpEvents();
-                sincePump.start();
-            }
-            return escape.pressed() ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
-        };
-        const std::unique_ptr<core::FileLook> look = lookFor(filter);
-        const core::FileLook::Take add
-            = [this](const QByteArray &folder, const QByteArray &name) { AddFile(folder, name); };
-        core::FolderWalk walk(
-            [&](const QByteArray &folder, const QByteArray &name) {
-                if (!look)
-                    return add(folder, name);
-                // On Esc the walk stops at its next question; what is still looked at is let go.
-                look->add(folder, name);
-                while (!look->take(add, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
-            },
-            keepGoing, mFolderFilter.bringsEverything() ? nullptr : &filter);
-        bool stopped = false;
-        for (const QByteArray &given : Paths) {
-            const QByteArray path = host::cleanPath(given);
-            const std::optional<host::DirectoryEntry::Kind> kind = host::kindOfPath(path);
-            // A folder given by a link is the folder the user means; links below it are not
-            // followed.
-            if (kind == host::DirectoryEntry::Kind::Directory
-                || kind == host::DirectoryEntry::Kind::LinkToDirectory) {
-                stopped = walk.walk(path) == core::FolderWalk::Go::Stop;
-                if (stopped)
-                    break;
-            } else if (kind) {
-                AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
-                        host::lastName(path));
-            } else {
-                missing.append(given);
-            }
-        }
-        while (look && !stopped && !look->take(add, 0) && keepGoing() == core::FolderWalk::Go::On) {
-        }
-        unreadable = walk.unreadable();
+    addWith([&](Adding &adding) {
+        for (const QByteArray &given : Paths)
+            if (!adding.add(given))
+                return;
     });
+}
 
-    if (!missing.isEmpty())
-        MessageBox(missingMessage(missing), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
-    if (unreadable > 0)
-        MessageBox(unreadableMessage(unreadable), host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
-    ShowFilterCount(filter);
+void frmMain::addWith(const std::function<void(Adding &)> &adding)
+{
+    QList<Adding::Message> messages;
+    whileAdding([&] {
+        // Esc is watched while the adding lives, never while a box is shown.
+        Adding session(*this);
+        adding(session);
+        session.finish();
+        messages = session.messages();
+    });
+    for (const Adding::Message &message : std::as_const(messages))
+        MessageBox(message.text, message.flags, u"Trawlix"_s);
 }
 
 std::unique_ptr<core::FileLook> frmMain::lookFor(const core::FolderFilter &filter) const
@@ -138,14 +215,6 @@ std::unique_ptr<core::FileLook> frmMain::lookFor(const core::FolderFilter &filte
     if (!filter.looksAtFiles())
         return nullptr;
     return std::make_unique<core::FileLook>(filter, std::min(mWorkers, kLookWorkers));
-}
-
-void frmMain::ShowFilterCount(const core::FolderFilter &filter)
-{
-    const QString passed
-        = core::passedOverMessage(filter.filesPassedOver(), filter.foldersPassedOver());
-    if (!passed.isEmpty())
-        MessageBox(passed, host::MB_ICONINFORMATION | host::MB_OK, u"Trawlix"_s);
 }
 
 void frmMain::lFiles_Drop(const QList<QByteArray> &Paths)

@@ -73,6 +73,9 @@ core::Go frmMain::tell(const core::Step &step, const QByteArray &path)
     case Kind::BinaryEnded:
         binaryEnded();
         break;
+    case Kind::Trouble:
+        troubles(path, step.text);
+        break;
     }
     return core::Go::On;
 }
@@ -102,9 +105,30 @@ void frmMain::btnSkip_Click()
 
 void frmMain::problem(const QByteArray &path, host::FileProblem problem)
 {
+    if (mProblemsUntold.quiet) {
+        mProblemsUntold.files.add(core::shownPath(path) % u"  ("_s % host::problemReason(problem)
+                                  % u')');
+        return;
+    }
     mDisplay->flush();
+    // A folder of vanished files would give a box for each: the user may stop them.
+    host::BoxCheck quiet { u"Do not show these again during this search"_s };
     MessageBox(host::problemMessage(QFile::decodeName(path), problem),
-               host::MB_ICONERROR | host::MB_OK, u"Error"_s);
+               host::MB_ICONERROR | host::MB_OK, u"Error"_s, quiet);
+    mProblemsUntold.quiet = quiet.checked;
+    ++mEventsHandled;
+}
+
+void frmMain::troubles(const QByteArray &path, const QString &message)
+{
+    if (mProblemsUntold.quiet) {
+        mProblemsUntold.partly.add(core::shownPath(path));
+        return;
+    }
+    mDisplay->flush();
+    host::BoxCheck quiet { u"Do not show these again during this search"_s };
+    MessageBox(message, host::MB_ICONWARNING | host::MB_OK, QString(), quiet);
+    mProblemsUntold.quiet = quiet.checked;
     ++mEventsHandled;
 }
 

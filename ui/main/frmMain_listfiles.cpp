@@ -5,24 +5,24 @@
 
 #include "common/codeCommon.h"
 #include "core/codeMain.h"
+#include "core/lists/FewNamed.h"
+#include "core/lists/FolderWalk.h"
 #include "core/lists/ListFile.h"
+#include "platform/Directory.h"
 #include "platform/Host.h"
+#include "ui/main/Adding.h"
 #include "ui/main/Browser.h"
 #include "ui/main/PathList.h"
 
 #include <QFile>
 #include <QMenu>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace codeMain;
 
 namespace {
-
-QString shownPath(const QByteArray &path)
-{
-    // A line feed would break the message's lines: shown as its picture.
-    return QFile::decodeName(path).replace(u'\n', u'\u2424');
-}
 
 // Fills record for choosing a list file in the dialogs, starting in folder.
 host::OpenFileName listFileRecord(QWidget *owner, const QString &title, const QString &folder,
@@ -81,15 +81,15 @@ void frmMain::SaveSearchList()
         return;
     // Refused before the dialog: no file chosen is then left half written.
     if (const QList<QByteArray> unfit = core::pathsWithLineBreaks(paths); !unfit.isEmpty()) {
-        QStringList shown;
+        core::FewNamed shown;
         for (const QByteArray &path : unfit)
-            shown.append(shownPath(path));
+            shown.addPath(path);
         MessageBox((unfit.size() == 1
                         ? u"A search list is kept one path a line, so it cannot hold this path, "
                           u"which has a line break in its name:\n\n"_s
                         : u"A search list is kept one path a line, so it cannot hold these "
                           u"paths, which have line breaks in their names:\n\n"_s)
-                       % shown.join(u'\n') % u"\n\nThe search list was not saved."_s,
+                       % shown.lines() % u"\n\nThe search list was not saved."_s,
                    host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
         return;
     }
@@ -117,19 +117,68 @@ void frmMain::OpenSearchList()
 
 void frmMain::AddListFile(const QByteArray &File)
 {
-    QString reason;
-    const std::optional<QList<QByteArray>> paths
-        = core::readListFile(*host::current().files(), File, reason);
-    if (!paths) {
-        MessageBox(u"The search list could not be read from\n\n"_s % QFile::decodeName(File)
-                       % u"\n\n"_s % reason,
+    // "-" is the program's standard input.
+    const QString shown = File == "-" ? u"standard input"_s : QFile::decodeName(File);
+    const auto cannotRead = [&](const QString &reason) {
+        MessageBox(u"The search list could not be read from\n\n"_s % shown % u"\n\n"_s % reason,
                    host::MB_ICONERROR | host::MB_OK, u"Trawlix"_s);
+    };
+    host::FileProblem problem = host::FileProblem::None;
+    const std::unique_ptr<host::StreamedFile> in = host::openStreamed(File, problem);
+    if (!in) {
+        cannotRead(host::problemMessage(QString(), problem).simplified());
         return;
     }
-    if (paths->isEmpty()) {
-        MessageBox(u"There are no paths in\n\n"_s % QFile::decodeName(File),
-                   host::MB_ICONWARNING | host::MB_OK, u"Trawlix"_s);
-        return;
-    }
-    AddPaths(*paths);
+    // What a pipe names without a root is taken where the program started, as the command
+    // that writes it was.
+    const QByteArray folder = in->isPipe() || File == "-"
+        ? host::currentDirectory()
+        : host::parentDirectory(host::cleanPath(File));
+    QString refused;
+    bool named = false;
+    addWith([&](Adding &adding) {
+        bool goOn = true;
+        core::ListReader reader(
+            [&](QByteArrayView line, core::ListReader::Line kind, std::int64_t number) {
+                named = true;
+                if (!goOn)
+                    return;
+                switch (kind) {
+                case core::ListReader::Line::Path:
+                case core::ListReader::Line::HoldsNul: // named where it would be
+                    goOn = adding.add(core::listedPath(folder, line));
+                    break;
+                case core::ListReader::Line::TooLong:
+                    adding.tooLong(number, line);
+                    break;
+                }
+            });
+        // Read a piece at a time, waiting a frame at most for a slow writer, so that the
+        // window paints and takes Esc in between.
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const host::StreamedFile::Read got
+                = in->read(buffer.data(), std::int64_t(buffer.size()), int(host::kFrameMs));
+            if (got.problem != host::FileProblem::None) {
+                refused = host::problemMessage(QString(), got.problem).simplified();
+                return;
+            }
+            if (got.ended) {
+                if (!reader.finish())
+                    refused = reader.refusal();
+                return;
+            }
+            if (!reader.feed(QByteArrayView(buffer.data(), qsizetype(got.bytes)))) {
+                refused = reader.refusal();
+                return;
+            }
+            if (!goOn || adding.keepGoing() == core::FolderWalk::Go::Stop)
+                return;
+        }
+    });
+    if (!refused.isEmpty())
+        cannotRead(refused);
+    else if (!named)
+        MessageBox(u"There are no paths in\n\n"_s % shown, host::MB_ICONWARNING | host::MB_OK,
+                   u"Trawlix"_s);
 }

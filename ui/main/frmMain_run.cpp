@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -67,9 +68,11 @@ void frmMain::RunSearch()
     core::SearchRun run(gFiles, *this, mWorkers);
     core::SearchRun *outer = std::exchange(mRun, &run);
     const int outerNumber = std::exchange(mRunNow, ++mRunsStarted);
+    ProblemsUntold outerUntold = std::exchange(mProblemsUntold, {});
     run.run();
     mRun = outer;
     mRunNow = outerNumber;
+    mProblemsUntold = std::move(outerUntold);
     mDisplay->runEnds();
 }
 
@@ -110,4 +113,22 @@ void frmMain::ShowSearchDone(int Count)
           QString::number(gFilesSearched) % u" of "_s % QString::number(gFiles.count()),
           u"Matches found:"_s, StatusPanel::numberItem(std::int64_t(mDisplay->resultCount())) });
     mDisplay->setTotal(u"Total: 100%"_s);
+    // The files passed over without their boxes, in one.
+    const core::FewNamed untold = std::exchange(mProblemsUntold.files, {});
+    const core::FewNamed partly = std::exchange(mProblemsUntold.partly, {});
+    if (untold.isEmpty() && partly.isEmpty())
+        return;
+    const auto files = [](const core::FewNamed &named, const QString &what) -> QString {
+        if (named.isEmpty())
+            return QString();
+        return (named.count() == 1
+                    ? u"1 file"_s
+                    : QLocale(QLocale::English).toString(qlonglong(named.count())) % u" files"_s)
+            % what % named.lines();
+    };
+    QStringList told { files(untold, u" could not be searched:\n\n"_s),
+                       files(partly, u" could not be searched in full:\n\n"_s) };
+    told.removeAll(QString());
+    mDisplay->flush();
+    MessageBox(told.join(u"\n\n"_s), host::MB_ICONERROR | host::MB_OK, u"Error"_s);
 }
