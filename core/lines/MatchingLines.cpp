@@ -142,9 +142,11 @@ class Collector
 public:
     // start: the offset of the first byte of text. mapped: the text is a UTF-16 file's, and each
     // piece comes with the file's offset of every byte; otherwise text offsets are the file's.
-    Collector(const Keyword &keyword, bool binary, bool mapped, std::int64_t start,
+    // nulAsSpace: NULs are matched as spaces, as the Binary read and a text inside match them.
+    Collector(const Keyword &keyword, bool binary, bool nulAsSpace, bool mapped, std::int64_t start,
               const LinesLimits &limits, MatchingLines &out, QString where)
         : mBinary(binary)
+        , mNulAsSpace(nulAsSpace)
         , mMapped(mapped)
         , mLimits(limits)
         , mOut(out)
@@ -209,7 +211,7 @@ private:
     // The bytes as the Binary method's matcher sees them: NULs as spaces.
     std::string_view ruled(const char *data, std::size_t size, std::string &scratch) const
     {
-        if (!mBinary || !std::memchr(data, 0, size))
+        if (!mNulAsSpace || !std::memchr(data, 0, size))
             return { data, size };
         scratch.assign(data, size);
         std::replace(scratch.begin(), scratch.end(), '\0', ' ');
@@ -461,6 +463,7 @@ private:
     }
 
     const bool mBinary;
+    const bool mNulAsSpace;
     const bool mMapped;
     const LinesLimits &mLimits;
     MatchingLines &mOut;
@@ -547,15 +550,17 @@ class TextLines
 {
 public:
     // bytesAfterMark: after a UTF-16 mark, the bytes as they stand rather than the text.
-    TextLines(const Keyword &keyword, bool binary, bool bytesAfterMark, bool watchEofMark,
+    // inside: a text a reader gave, matched as the Binary read matches and never binary itself.
+    TextLines(const Keyword &keyword, bool binary, bool bytesAfterMark, bool inside,
               const LinesLimits &limits, MatchingLines &out, QString where = {})
         : mKeyword(keyword)
         , mBinary(binary)
+        , mNulAsSpace(binary || inside)
         , mBytesAfterMark(bytesAfterMark)
         , mLimits(limits)
         , mOut(out)
         , mWhere(std::move(where))
-        , mFeed(mNothing, { binary, watchEofMark })
+        , mFeed(mNothing, { mNulAsSpace, !binary && !inside })
     { }
 
     // False once the end-of-file mark is met by a text read as text.
@@ -610,8 +615,8 @@ private:
             mark = 2;
             mUtf16.emplace(encoding == Encoding::Utf16LE);
         }
-        mCollector.emplace(mKeyword, mBinary, mUtf16.has_value(), mUtf16 ? 0 : mark, mLimits, mOut,
-                           mWhere);
+        mCollector.emplace(mKeyword, mBinary, mNulAsSpace, mUtf16.has_value(), mUtf16 ? 0 : mark,
+                           mLimits, mOut, mWhere);
         return mark;
     }
 
@@ -629,6 +634,7 @@ private:
 
     const Keyword &mKeyword;
     const bool mBinary;
+    const bool mNulAsSpace;
     const bool mBytesAfterMark;
     const LinesLimits &mLimits;
     MatchingLines &mOut;
@@ -652,7 +658,7 @@ bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, boo
               const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out)
 {
     Reader reader(file, limits, stop);
-    TextLines text(keyword, binary, bytesAfterMark, !binary, limits, out);
+    TextLines text(keyword, binary, bytesAfterMark, false, limits, out);
     std::int64_t at = 0;
     for (;;) {
         const std::span<const char> piece = reader.read(at);
@@ -680,7 +686,8 @@ bool pastLimit(const LinesLimits &limits, const std::stop_token &stop)
 
 // The texts inside a file its reader looks into, each with lines of its own and its place on
 // every row; false when the file is none of the kinds looked inside. The texts are decoded as
-// files are, but never taken for binary: the reader's text is read whatever the read method.
+// files are, but never taken for binary: the reader's text is read whatever the read method,
+// and matched as the search matches it, NULs as spaces.
 bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword &keyword,
                 const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out)
 {
@@ -701,7 +708,7 @@ bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword 
         if (piece.begins || !text) {
             if (text)
                 text->finish(true);
-            text.emplace(keyword, false, false, false, limits, out, piece.place->shown());
+            text.emplace(keyword, false, false, true, limits, out, piece.place->shown());
         }
         text->feed(piece.text.data(), piece.text.size());
         if (limits.bytes >= 0 && reader.progress() >= limits.bytes) {

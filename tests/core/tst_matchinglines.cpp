@@ -729,6 +729,9 @@ void tst_matchinglines::lookInside_data()
                                                "Quarterlyish\nthe quarterly, Quarterlyish\n")
                                  << u"quarterly"_s << u"w"_s
                                  << QStringList { u"|2:the [quarterly], Quarterlyish"_s };
+    QTest::newRow("NULs are spaces, as the search reads them")
+        << zipOf({ { "a.bin", "x\nthe\0Quarterly\0figures\n"_ba } }) << uR"(the\sQuarterly)"_s
+        << u"E"_s << in(u"a.bin"_s, u"2:[the\u2400Quarterly]\u2400figures"_s);
     QTest::newRow("regular expression across a document's runs")
         << docx() << uR"(quar\w+\s+fig)"_s << u"E"_s
         << QStringList { u"|2:the [Quarterly\tfig]ures"_s };
@@ -755,6 +758,7 @@ void tst_matchinglines::lookInside()
     QCOMPARE(found.lines, rows.size());
     QVERIFY(found.troubles.empty());
     QVERIFY(found.whole);
+    QVERIFY(searchFinds(path, keyword, options));
 
     options.inside = false;
     const MatchingLines raw = linesOf(path, keyword, {}, options);
