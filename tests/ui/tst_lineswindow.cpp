@@ -520,11 +520,11 @@ void tst_lineswindow::linesInside_data()
     QTest::newRow("epub") << epub() << true
                           << u"OEBPS/chapter1.xhtml, line 2: <p>the Quarterly figures</p>"_s << one;
     QTest::newRow("PDF page") << pdf() << true << u"page 2, line 1: the Quarterly figures"_s << one;
-    QTest::newRow("two members") << zipOf(
-        { { "a.txt", "Quarterly\n" }, { "b/c.txt", "x\nquarterly\n" } })
-                                 << true
-                                 << u"a.txt, line 1: Quarterly\nb/c.txt, line 2: quarterly"_s
-                                 << u"2 lines hold \u201Cquarterly\u201D."_s;
+    QTest::newRow("two members, their numbers aligned")
+        << zipOf({ { "a.txt", "Quarterly\n" },
+                   { "b/c.txt", QByteArray("x\n").repeated(11) + "quarterly\n" } })
+        << true << u"a.txt, line  1: Quarterly\nb/c.txt, line 12: quarterly"_s
+        << u"2 lines hold \u201Cquarterly\u201D."_s;
     QTest::newRow("the option off: the bytes, which do not hold it")
         << docx() << false << QString()
         << u"\u201Cquarterly\u201D is no longer in this file: it has changed since the search."_s;

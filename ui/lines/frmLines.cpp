@@ -55,10 +55,11 @@ QString rowNumber(const core::MatchingLines &found, const core::MatchingLine &ro
 }
 
 // Where a row of a file read inside lies, before its line: "logs/a.txt, line 3", "line 3" for
-// the file's own text; a long path keeps its end, which names the member.
-QString insidePlace(const core::MatchingLine &row)
+// the file's own text, the number right-aligned in width; a long path keeps its end, which names
+// the member.
+QString insidePlace(const core::MatchingLine &row, int width = 0)
 {
-    const QString line = u"line "_s % QString::number(row.line);
+    const QString line = u"line "_s % QString::number(row.line).rightJustified(width);
     if (row.where.isEmpty())
         return line;
     QString where = row.where;
@@ -170,13 +171,13 @@ void LinesView::setRows(const core::MatchingLines &found)
     // Where each row's text begins, after its number or place.
     QList<int> starts;
     int width = 0;
-    if (!found.inside)
-        for (const core::MatchingLine &row : found.rows)
-            width = std::max<int>(width, int(rowNumber(found, row).size()));
+    for (const core::MatchingLine &row : found.rows)
+        width = std::max<int>(width, int(rowNumber(found, row).size()));
     for (const core::MatchingLine &row : found.rows) {
-        // Numbers right-aligned in a column; places, which differ in length, as they are.
+        // Numbers right-aligned in a column; inside, after places that differ in length.
         const QString numbered = found.inside ? insidePlace(row) : rowNumber(found, row);
-        const QString shown = numbered.rightJustified(width) % u": "_s;
+        const QString shown
+            = (found.inside ? insidePlace(row, width) : numbered.rightJustified(width)) % u": "_s;
         starts.append(int(shown.size()));
         texts.append(shown % row.text);
         mCopied.append(numbered % u": "_s % row.text);
