@@ -571,7 +571,7 @@ public:
             return false;
         if (!mCollector) {
             mHead.append(data, size);
-            const Encoding encoding = mBytesAfterMark ? Encoding::Bytes : mFeed.encoding();
+            const Encoding encoding = mFeed.encoding();
             if (encoding != Encoding::Undecided) {
                 const std::int64_t mark = begin(encoding);
                 give(mHead.data() + mark, mHead.size() - std::size_t(mark), mark);
@@ -582,6 +582,11 @@ public:
         }
         mAt += std::int64_t(size);
         return true;
+    }
+
+    bool utf16() const
+    {
+        return mFeed.encoding() == Encoding::Utf16LE || mFeed.encoding() == Encoding::Utf16BE;
     }
 
     // The text has ended; whole: at its end, not at a limit.
@@ -607,13 +612,12 @@ private:
     {
         mOut.encoding = encoding;
         std::int64_t mark = 0;
-        if (mBytesAfterMark) {
-            mark = 2;
-        } else if (encoding == Encoding::Utf8Bom) {
+        if (encoding == Encoding::Utf8Bom) {
             mark = 3;
         } else if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
             mark = 2;
-            mUtf16.emplace(encoding == Encoding::Utf16LE);
+            if (!mBytesAfterMark)
+                mUtf16.emplace(encoding == Encoding::Utf16LE);
         }
         mCollector.emplace(mKeyword, mBinary, mNulAsSpace, mUtf16.has_value(), mUtf16 ? 0 : mark,
                            mLimits, mOut, mWhere);
@@ -688,8 +692,11 @@ bool pastLimit(const LinesLimits &limits, const std::stop_token &stop)
 // every row; false when the file is none of the kinds looked inside. The texts are decoded as
 // files are, but never taken for binary: the reader's text is read whatever the read method,
 // and matched as the search matches it, NULs as spaces.
+// bytesAfterMark: a text with a UTF-16 mark is read as the bytes after it; utf16 tells whether
+// a text had one.
 bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword &keyword,
-                const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out)
+                const LinesLimits &limits, const std::stop_token &stop, bool bytesAfterMark,
+                MatchingLines &out, bool &utf16)
 {
     readers::Reader reader;
     if (!reader.open(file, path))
@@ -706,9 +713,11 @@ bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword 
         if (!reader.next(piece))
             break;
         if (piece.begins || !text) {
-            if (text)
+            if (text) {
                 text->finish(true);
-            text.emplace(keyword, false, false, true, limits, out, piece.place->shown());
+                utf16 = utf16 || text->utf16();
+            }
+            text.emplace(keyword, false, bytesAfterMark, true, limits, out, piece.place->shown());
         }
         text->feed(piece.text.data(), piece.text.size());
         if (limits.bytes >= 0 && reader.progress() >= limits.bytes) {
@@ -716,8 +725,10 @@ bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword 
             break;
         }
     }
-    if (text)
+    if (text) {
         text->finish(!cut);
+        utf16 = utf16 || text->utf16();
+    }
     out.encoding = Encoding::Bytes;
     out.troubles = reader.troubles();
     out.limits = reader.limits();
@@ -739,8 +750,21 @@ MatchingLines findMatchingLines(host::FileAccess &files, const QByteArray &path,
         out.problem = problem;
         return out;
     }
-    if (keyword.options.inside && readInside(*file, path, keyword, limits, stop, out))
+    bool utf16Inside = false;
+    if (keyword.options.inside
+        && readInside(*file, path, keyword, limits, stop, false, out, utf16Inside)) {
+        // As in a file of its own, a text inside that begins with a UTF-16 mark matches by its
+        // bytes after the mark too.
+        if (utf16Inside && out.matches == 0) {
+            MatchingLines bytes;
+            readInside(*file, path, keyword, limits, stop, true, bytes, utf16Inside);
+            if (bytes.matches > 0) {
+                bytes.bytesAfterMark = true;
+                out = std::move(bytes);
+            }
+        }
         return out;
+    }
     if (readPass(*file, keyword, false, false, limits, stop, out)) {
         out = MatchingLines {};
         out.binary = true;

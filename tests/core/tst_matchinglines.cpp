@@ -723,6 +723,9 @@ void tst_matchinglines::lookInside_data()
     QTest::newRow("a UTF-16 member with its mark")
         << zipOf({ { "wide.txt", testsupport::utf16(u"first\nthe Quarterly line\n"_s, true) } })
         << u"quarterly"_s << QString() << in(u"wide.txt"_s, u"2:the [Quarterly] line"_s);
+    QTest::newRow("a UTF-16 mark before bytes: the bytes hold it")
+        << zipOf({ { "odd.txt", "\xFF\xFExx Quarterly xx\nzz\n"_ba } }) << u"quarterly"_s
+        << QString() << in(u"odd.txt"_s, u"1:xx [Quarterly] xx"_s);
     QTest::newRow("case matched") << zipOf({ { "a.txt", "quarterly\nQuarterly\n" } })
                                   << u"Quarterly"_s << u"s"_s << in(u"a.txt"_s, u"2:[Quarterly]"_s);
     QTest::newRow("whole words") << compressed(ARCHIVE_FILTER_XZ,

@@ -119,8 +119,8 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
     if (part)
         text += u" That is in "_s % readPart % goOn;
     if (found.bytesAfterMark)
-        text += u" The file begins with a UTF-16 mark, but its bytes after the mark hold the "
-                u"keyword."_s;
+        text += (found.inside ? u" A text inside begins"_s : u" The file begins"_s)
+            % u" with a UTF-16 mark, but its bytes after the mark hold the keyword."_s;
     if (listed && std::int64_t(found.rows.size()) < found.lines)
         text += u" The first "_s % number(std::int64_t(found.rows.size())) % u" are listed."_s;
     return text;
