@@ -138,7 +138,7 @@ int searchTree(const QStringList &args)
     listing.start();
     core::FolderWalk walk([](const QByteArray &folder,
                              const QByteArray &name) { codeMain::gFiles.add(folder, name); },
-                          [] { return core::FolderWalk::Go::On; });
+                          [] { return core::FolderWalk::Next::On; });
     walk.walk(QFile::encodeName(args[0]));
     const double listed = seconds(listing);
     BenchSink sink(keyword, core::ReadMethod::Binary);

@@ -158,7 +158,7 @@ FolderWalk::FolderWalk(FileFound found, KeepGoing keepGoing, const WalkFilter *f
     , mFilter(filter ? *filter : kTakeEverything)
 { }
 
-FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
+FolderWalk::Next FolderWalk::walk(const QByteArray &folder)
 {
     using Kind = host::DirectoryEntry::Kind;
     ReadAhead ahead(readers());
@@ -197,8 +197,8 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
             mFound(prefix, QByteArray::fromRawData(name.data(), name.size()));
             if (++sinceAsked == kBatch) {
                 sinceAsked = 0;
-                if (mKeepGoing() == Go::Stop)
-                    return Go::Stop;
+                if (mKeepGoing() == Next::Stop)
+                    return Next::Stop;
             }
         }
         // The subfolders are taken in the browser's order: the first one last on the stack.
@@ -211,10 +211,10 @@ FolderWalk::Go FolderWalk::walk(const QByteArray &folder)
                 asking.push_back(*next);
             }
         ahead.ask(asking);
-        if (mKeepGoing() == Go::Stop)
-            return Go::Stop;
+        if (mKeepGoing() == Next::Stop)
+            return Next::Stop;
     }
-    return Go::On;
+    return Next::On;
 }
 
 } // namespace core

@@ -41,12 +41,13 @@ public:
 class FolderWalk
 {
 public:
-    enum class Go { On, Stop };
+    // Whether the walk goes on to the next name, or stops.
+    enum class Next { On, Stop };
     // Given each file: its folder, ending with the separator, and its name, as the file
     // system's bytes. The name's bytes are the walk's, valid during the call.
     using FileFound = std::function<void(const QByteArray &folder, const QByteArray &name)>;
     // Asked now and then: after each folder's files and after every kBatch files of one folder.
-    using KeepGoing = std::function<Go()>;
+    using KeepGoing = std::function<Next()>;
 
     static constexpr int kBatch = 1024;
 
@@ -54,7 +55,7 @@ public:
     FolderWalk(FileFound found, KeepGoing keepGoing, const WalkFilter *filter = nullptr);
 
     // Walks below folder; Stop when keepGoing said so.
-    Go walk(const QByteArray &folder);
+    Next walk(const QByteArray &folder);
     // The folders passed over, in every walk so far: all of them, and how many for each reason.
     int unreadable() const { return mUnreadable; }
     const std::map<host::FileProblem, int> &unreadableFor() const { return mUnreadableFor; }

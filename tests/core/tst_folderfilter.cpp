@@ -38,7 +38,7 @@ QList<QByteArray> filteredBelow(const QByteArray &root, const FilterRules &rules
             if (filter.keepsFile(*access, folder, name))
                 files.append(QByteArray(folder + name).mid(root.size() + 1));
         },
-        [] { return core::FolderWalk::Go::On; }, &filter);
+        [] { return core::FolderWalk::Next::On; }, &filter);
     walk.walk(root);
     std::sort(files.begin(), files.end());
     return files;
@@ -177,6 +177,8 @@ void tst_folderfilter::matches_data()
     QTest::newRow("a run of stars is one star")
         << u"a*********************b"_s << QByteArray("a" + QByteArray(200, 'x') + "c") << false;
     QTest::newRow("the second of two") << u"*.c;*.h"_s << QByteArray("x.h") << true;
+    QTest::newRow("the second of two, spaces around")
+        << u" *.c ; *.h "_s << QByteArray("x.h") << true;
     QTest::newRow("a star in a set is a star") << u"a[*]"_s << QByteArray("a*") << true;
     QTest::newRow("a star in a set, not any") << u"a[*]"_s << QByteArray("ab") << false;
     QTest::newRow("a dot is a dot") << u"a.c"_s << QByteArray("abc") << false;

@@ -34,7 +34,7 @@ Walked walkBelow(const QByteArray &root, int stopAt = 0, const core::WalkFilter 
         [&](const QByteArray &folder, const QByteArray &name) {
             walked.files.append(QByteArray(folder + name).mid(root.size() + 1));
         },
-        [&] { return ++walked.asked == stopAt ? FolderWalk::Go::Stop : FolderWalk::Go::On; },
+        [&] { return ++walked.asked == stopAt ? FolderWalk::Next::Stop : FolderWalk::Next::On; },
         filter);
     walk.walk(root);
     return walked;
@@ -141,7 +141,7 @@ void tst_folderwalk::unreadableFoldersCounted()
         QVERIFY(nobody.ok());
         FolderWalk walk(
             [&](const QByteArray &folder, const QByteArray &name) { files.append(folder + name); },
-            [] { return FolderWalk::Go::On; });
+            [] { return FolderWalk::Next::On; });
         walk.walk(root);
         walk.walk(root + "/missing");
         unreadable = walk.unreadable();
@@ -188,7 +188,7 @@ void tst_folderwalk::linksThatLeadNowherePassedOver()
         [&](const QByteArray &folder, const QByteArray &name) {
             files.append(QByteArray(folder + name).mid(root.size() + 1));
         },
-        [] { return FolderWalk::Go::On; });
+        [] { return FolderWalk::Next::On; });
     walk.walk(root);
     QCOMPARE(files, expected);
     QCOMPARE(walk.brokenLinks(), broken);
@@ -215,7 +215,7 @@ void tst_folderwalk::pathsTooLongCountedWithTheirReason()
     QList<QByteArray> files;
     FolderWalk walk(
         [&](const QByteArray &folder, const QByteArray &name) { files.append(folder + name); },
-        [] { return FolderWalk::Go::On; });
+        [] { return FolderWalk::Next::On; });
     walk.walk(root);
     for (int depth = kDepth; depth > 0; --depth) {
         ::unlinkat(folders[std::size_t(depth)], "f", 0);

@@ -6,8 +6,10 @@
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/InsideFixtures.h"
 #include "tests/support/MatchFlags.h"
+#include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/Reference.h"
 
@@ -69,69 +71,7 @@ QList<readers::Trouble::Kind> troubleKinds(const MatchingLines &found)
     return kinds;
 }
 
-// The machine's files, read slowly: each read takes a few milliseconds, and is counted.
-class SlowFiles final : public host::FileAccess
-{
-public:
-    explicit SlowFiles(std::atomic<int> &reads)
-        : mReads(reads)
-    { }
-    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
-                                             host::FileProblem &problem) override
-    {
-        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-        return file ? std::make_unique<SlowFile>(std::move(file), mReads) : nullptr;
-    }
-    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
-    std::optional<host::FileIdentity> identity(const QByteArray &path) override
-    {
-        return mFiles->identity(path);
-    }
-    void forgetFolders() override { mFiles->forgetFolders(); }
-
-private:
-    class SlowFile final : public host::ReadableFile
-    {
-    public:
-        SlowFile(std::unique_ptr<host::ReadableFile> file, std::atomic<int> &reads)
-            : mFile(std::move(file))
-            , mReads(reads)
-        { }
-        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
-        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
-        std::int64_t length() const override { return mFile->length(); }
-        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
-        {
-            ++mReads;
-            QThread::msleep(2);
-            return mFile->readAt(offset, buffer, size);
-        }
-
-    private:
-        std::unique_ptr<host::ReadableFile> mFile;
-        std::atomic<int> &mReads;
-    };
-
-    std::atomic<int> &mReads;
-    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
-};
-
-class Files
-{
-public:
-    QByteArray write(const QByteArray &bytes)
-    {
-        const QString path = mDir.path() + u"/file"_s + QString::number(++mMade);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
-        return QFile::encodeName(path);
-    }
-
-private:
-    QTemporaryDir mDir;
-    int mMade = 0;
-};
+using Files = NumberedFiles;
 
 MatchingLines linesOf(const QByteArray &path, const QString &keyword, LinesLimits limits = {},
                       textmatch::MatchOptions options = {})
@@ -639,7 +579,14 @@ void tst_matchinglines::jobStopsWhenDestroyed()
         text += "main main main main main main main main main main\n";
     const QByteArray path = files.write(text);
     std::atomic<int> reads { 0 };
-    const auto slowFiles = [&reads] { return std::make_unique<SlowFiles>(reads); };
+    // Each read takes a few milliseconds, and is counted.
+    const auto slowFiles = [&reads] {
+        return std::make_unique<HookedFiles>(
+            HookedFiles::Hooks { {}, [&reads](const QByteArray &, qint64) {
+                                    ++reads;
+                                    QThread::msleep(2);
+                                } });
+    };
     std::optional<MatchingLines> all;
     {
         core::MatchingLinesJob job(slowFiles(), path, core::Keyword(u"main"_s));

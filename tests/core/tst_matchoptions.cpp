@@ -9,6 +9,7 @@
 #include "platform/FileAccess.h"
 #include "tests/support/Encoders.h"
 #include "tests/support/MatchFlags.h"
+#include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
 
 #include <QChar>
@@ -68,22 +69,7 @@ QString placesOf(const std::shared_ptr<const Pattern> &pattern, const QByteArray
     return shown.join(u' ');
 }
 
-class Files
-{
-public:
-    QByteArray write(const QByteArray &bytes)
-    {
-        const QString path = mDir.path() + u"/file"_s + QString::number(++mMade);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
-        return QFile::encodeName(path);
-    }
-
-private:
-    QTemporaryDir mDir;
-    int mMade = 0;
-};
+using Files = NumberedFiles;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/InsideFixtures.h"
 #include "tests/support/MatchFlags.h"
 
@@ -67,6 +68,8 @@ public:
     // Called on the workers' threads: what went wrong is kept for the test to look at.
     void reading(const QByteArray &path, qint64 offset)
     {
+        if (marked)
+            ++readsAfterMark;
         if (mCutFrom >= 0 && offset >= mCutFrom && path == mCutPath && !mCut.exchange(true))
             mCutFailed = ::truncate(mCutPath.constData(), off_t(mCutKeep)) != 0;
         if (mReachPath == path && offset >= mReachFrom)
@@ -102,56 +105,6 @@ private:
     std::atomic<bool> mCutFailed { false };
     QByteArray mReachPath;
     qint64 mReachFrom = 0;
-};
-
-class WatchedFiles final : public host::FileAccess
-{
-public:
-    explicit WatchedFiles(Watch &watch)
-        : mWatch(watch)
-    { }
-    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
-                                             host::FileProblem &problem) override
-    {
-        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-        mWatch.opened(path);
-        return file ? std::make_unique<WatchedFile>(std::move(file), mWatch, path) : nullptr;
-    }
-    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
-    std::optional<host::FileIdentity> identity(const QByteArray &path) override
-    {
-        return mFiles->identity(path);
-    }
-    void forgetFolders() override { mFiles->forgetFolders(); }
-
-private:
-    class WatchedFile final : public host::ReadableFile
-    {
-    public:
-        WatchedFile(std::unique_ptr<host::ReadableFile> file, Watch &watch, const QByteArray &path)
-            : mFile(std::move(file))
-            , mWatch(watch)
-            , mPath(path)
-        { }
-        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
-        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
-        std::int64_t length() const override { return mFile->length(); }
-        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
-        {
-            if (mWatch.marked)
-                ++mWatch.readsAfterMark;
-            mWatch.reading(mPath, offset);
-            return mFile->readAt(offset, buffer, size);
-        }
-
-    private:
-        std::unique_ptr<host::ReadableFile> mFile;
-        Watch &mWatch;
-        const QByteArray mPath;
-    };
-
-    Watch &mWatch;
-    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
 };
 
 // What a run tells, one line each. It answers as a user would: the run goes on until stopped,
@@ -281,7 +234,11 @@ public:
     {
         codeMain::resetState();
         sink.setKeyword(u"needle"_s);
-        host.fileAccess = [this] { return std::make_unique<WatchedFiles>(watch); };
+        host.fileAccess = [this] {
+            return std::make_unique<HookedFiles>(HookedFiles::Hooks {
+                [this](const QByteArray &path) { watch.opened(path); },
+                [this](const QByteArray &path, qint64 offset) { watch.reading(path, offset); } });
+        };
     }
     ~Scenario() { codeMain::resetState(); }
 
@@ -681,27 +638,35 @@ void tst_searchrun::sameStoryWithAnyWorkers_data()
     // Documents and archives read by their readers, whatever the read method, as a Binary read
     // is: found with the option to look inside, not found without it; what could not be read
     // is told once.
-    const auto documents = [](Scenario &s, bool inside) {
+    // Made once: an archive's bytes may differ from one making to the next (an encrypted
+    // member's are random), and every run of a row must see the same files.
+    const QList<std::pair<QString, QByteArray>> documentFiles = [] {
         using namespace insidefixtures;
+        return QList<std::pair<QString, QByteArray>> {
+            { u"report.docx"_s, docx() },
+            { u"book.xlsx"_s, xlsx() },
+            { u"notes.odt"_s, odt() },
+            { u"book.epub"_s, epub() },
+            { u"report.pdf"_s, pdf() },
+            { u"logs.zip"_s, zipOf({ { "logs/2026-12.txt", prose(50000) + "Quarterly\n" } }) },
+            { u"src.tar.xz"_s,
+              tarOf({ { "a.txt", prose(1000) + "quarterly" } }, { ARCHIVE_FILTER_XZ }) },
+            { u"log.gz"_s, compressed(ARCHIVE_FILTER_GZIP, prose(300000) + "QUARTERLY") },
+            { u"notes.7z"_s,
+              written(ARCHIVE_FORMAT_7ZIP, {}, { { "plan.txt", "quarterly plan" } }) },
+            { u"plain.txt"_s, "the quarterly figures\n" },
+            { u"sealed.zip"_s,
+              written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "quarterly" } },
+                      "zip:encryption=zipcrypt", "password") },
+        };
+    }();
+    const auto documents = [documentFiles](Scenario &s, bool inside) {
         textmatch::MatchOptions options;
         options.inside = inside;
         s.sink.setKeyword(u"quarterly"_s, options);
         s.sink.method = core::ReadMethod::Ascii;
-        s.add(u"report.docx"_s, docx());
-        s.add(u"book.xlsx"_s, xlsx());
-        s.add(u"notes.odt"_s, odt());
-        s.add(u"book.epub"_s, epub());
-        s.add(u"report.pdf"_s, pdf());
-        s.add(u"logs.zip"_s, zipOf({ { "logs/2026-12.txt", prose(50000) + "Quarterly\n" } }));
-        s.add(u"src.tar.xz"_s,
-              tarOf({ { "a.txt", prose(1000) + "quarterly" } }, { ARCHIVE_FILTER_XZ }));
-        s.add(u"log.gz"_s, compressed(ARCHIVE_FILTER_GZIP, prose(300000) + "QUARTERLY"));
-        s.add(u"notes.7z"_s,
-              written(ARCHIVE_FORMAT_7ZIP, {}, { { "plan.txt", "quarterly plan" } }));
-        s.add(u"plain.txt"_s, "the quarterly figures\n");
-        s.add(u"sealed.zip"_s,
-              written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "quarterly" } },
-                      "zip:encryption=zipcrypt", "password"));
+        for (const auto &[name, bytes] : documentFiles)
+            s.add(name, bytes);
     };
     QTest::newRow("inside documents and archives")
         << Setup([documents](Scenario &s) { documents(s, true); })
@@ -887,7 +852,12 @@ void tst_searchrun::sameStoryWithAnyWorkers()
     for (const int workers : { 1, 2, std::max(4, common::allCores()) }) {
         const QStringList story = storyOf(workers, setup);
         if (story != onTheSpot) {
-            qWarning("with %d workers", workers);
+            qsizetype at = 0;
+            while (at < story.size() && at < onTheSpot.size() && story[at] == onTheSpot[at])
+                ++at;
+            qWarning("with %d workers, from line %d:\n%s\non the spot:\n%s", workers, int(at),
+                     qPrintable(story.mid(std::max<qsizetype>(at - 3, 0), 8).join(u'\n')),
+                     qPrintable(onTheSpot.mid(std::max<qsizetype>(at - 3, 0), 8).join(u'\n')));
             QCOMPARE(story, onTheSpot);
         }
     }

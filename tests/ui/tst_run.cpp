@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Pointer.h"
+#include "tests/support/HookedFiles.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -163,53 +164,6 @@ private:
     std::condition_variable mGo;
     bool mReleased = false;
     std::atomic<bool> mHolding { false };
-};
-
-class HeldFiles final : public host::FileAccess
-{
-public:
-    explicit HeldFiles(HeldReads &held)
-        : mHeld(held)
-    { }
-    std::unique_ptr<host::ReadableFile> open(const QByteArray &path,
-                                             host::FileProblem &problem) override
-    {
-        std::unique_ptr<host::ReadableFile> file = mFiles->open(path, problem);
-        return file ? std::make_unique<HeldFile>(std::move(file), mHeld, path) : nullptr;
-    }
-    std::int64_t length(const QByteArray &path) override { return mFiles->length(path); }
-    std::optional<host::FileIdentity> identity(const QByteArray &path) override
-    {
-        return mFiles->identity(path);
-    }
-    void forgetFolders() override { mFiles->forgetFolders(); }
-
-private:
-    class HeldFile final : public host::ReadableFile
-    {
-    public:
-        HeldFile(std::unique_ptr<host::ReadableFile> file, HeldReads &held, const QByteArray &path)
-            : mFile(std::move(file))
-            , mHeld(held)
-            , mPath(path)
-        { }
-        std::int64_t lengthAtOpen() const override { return mFile->lengthAtOpen(); }
-        host::FileIdentity identityAtOpen() const override { return mFile->identityAtOpen(); }
-        std::int64_t length() const override { return mFile->length(); }
-        host::ReadResult readAt(std::int64_t offset, char *buffer, std::int64_t size) override
-        {
-            mHeld.reading(mPath, offset);
-            return mFile->readAt(offset, buffer, size);
-        }
-
-    private:
-        std::unique_ptr<host::ReadableFile> mFile;
-        HeldReads &mHeld;
-        const QByteArray mPath;
-    };
-
-    HeldReads &mHeld;
-    std::unique_ptr<host::FileAccess> mFiles = host::localFiles();
 };
 
 } // namespace
@@ -848,7 +802,10 @@ void tst_run::longReadBehindAShortFileIsShownAsItGoes()
     Session s;
     s.host.waitYieldsDue = true; // the window handles events while the run waits for a worker
     HeldReads held;
-    s.host.fileAccess = [&held] { return std::make_unique<HeldFiles>(held); };
+    s.host.fileAccess = [&held] {
+        return std::make_unique<HookedFiles>(HookedFiles::Hooks {
+            {}, [&held](const QByteArray &path, qint64 offset) { held.reading(path, offset); } });
+    };
     codeMain::gReadMethod = codeMain::ReadBinary;
     constexpr qint64 kLength = qint64(1) << 30;
     s.add(u"short.txt"_s, textWithKeyword());

@@ -38,7 +38,7 @@ public:
     explicit Adding(frmMain &window);
 
     // Pumps events at the first chance, then once a frame; Stop from the first Esc on.
-    core::FolderWalk::Go keepGoing();
+    core::FolderWalk::Next keepGoing();
     // Adds the file at given, or every file below the folder; false once the adding is to stop.
     bool add(const QByteArray &given);
     // A line of a list too long to be a path, by its number and first bytes (a path given too

@@ -99,10 +99,10 @@ void frmMain::Adding::found(const QByteArray &folder, const QByteArray &name)
         return mAdd(folder, name);
     // On Esc the walk stops at its next question; what is still looked at is let go.
     mLook->add(folder, name);
-    while (!mLook->take(mAdd, kLookAhead) && keepGoing() == core::FolderWalk::Go::On) { }
+    while (!mLook->take(mAdd, kLookAhead) && keepGoing() == core::FolderWalk::Next::On) { }
 }
 
-core::FolderWalk::Go frmMain::Adding::keepGoing()
+core::FolderWalk::Next frmMain::Adding::keepGoing()
 {
     // Often enough to paint and to take Esc, seldom enough to cost nothing next to the adding.
     if (!mSincePump.isValid() || mSincePump.elapsed() >= host::kFrameMs) {
@@ -110,7 +110,7 @@ core::FolderWalk::Go frmMain::Adding::keepGoing()
         mSincePump.start();
     }
     mStopped = mStopped || mEscape.pressed();
-    return mStopped ? core::FolderWalk::Go::Stop : core::FolderWalk::Go::On;
+    return mStopped ? core::FolderWalk::Next::Stop : core::FolderWalk::Next::On;
 }
 
 bool frmMain::Adding::add(const QByteArray &given)
@@ -129,7 +129,7 @@ bool frmMain::Adding::add(const QByteArray &given)
     // A folder given by a link is the folder the user means; links below it are not followed.
     if (kind == host::DirectoryEntry::Kind::Directory
         || kind == host::DirectoryEntry::Kind::LinkToDirectory)
-        return mWalk.walk(path) == core::FolderWalk::Go::On;
+        return mWalk.walk(path) == core::FolderWalk::Next::On;
     if (kind && kind != host::DirectoryEntry::Kind::BrokenLink)
         mWindow.AddFile(codeCommon::WithSeparator(host::parentDirectory(path)),
                         host::lastName(path));
@@ -146,8 +146,8 @@ void frmMain::Adding::tooLong(std::int64_t line, QByteArrayView start)
 
 void frmMain::Adding::finish()
 {
-    while (mLook && !mStopped && !mLook->take(mAdd, 0) && keepGoing() == core::FolderWalk::Go::On) {
-    }
+    while (mLook && !mStopped && !mLook->take(mAdd, 0)
+           && keepGoing() == core::FolderWalk::Next::On) { }
 }
 
 QList<frmMain::Adding::Message> frmMain::Adding::messages() const

@@ -172,7 +172,7 @@ void frmMain::AddListFile(const QByteArray &File)
                 refused = reader.refusal();
                 return;
             }
-            if (!goOn || adding.keepGoing() == core::FolderWalk::Go::Stop)
+            if (!goOn || adding.keepGoing() == core::FolderWalk::Next::Stop)
                 return;
         }
     });
