@@ -563,12 +563,17 @@ void tst_lineswindow::troublesInsideAreTold()
     using namespace insidefixtures;
     Session s;
     QVERIFY(s.ok);
-    s.result(u"mixed.tar"_s,
-             tarOf({ { "secret.zip",
-                       written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "main\n" } },
-                               "zip:encryption=zipcrypt", "password") },
-                     { "open.txt", "the main words\n" } }),
-             u"main"_s, true);
+    // Found by the search itself: the bytes on disk do not show the keyword.
+    codeMain::gMatch.inside = true;
+    s.win->MatchForThisStart(codeMain::gMatch);
+    s.add(u"mixed.tar"_s,
+          tarOf({ { "secret.zip",
+                    written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "main\n" } },
+                            "zip:encryption=zipcrypt", "password") },
+                  { "open.txt", "the main words\n" } },
+                { ARCHIVE_FILTER_GZIP }));
+    s.searchFor(u"main"_s);
+    QCOMPARE(rowTexts(s.win->lResults), QStringList { s.path(u"mixed.tar"_s) });
     frmLines *window = s.showLines(u"mixed.tar"_s);
     QVERIFY(window);
     QCOMPARE(window->txtLines->toPlainText(), u"open.txt, line 1: the main words"_s);
@@ -580,7 +585,7 @@ void tst_lineswindow::troublesInsideAreTold()
     QVERIFY(window->txtLines->accessibleDescription().contains(told));
 
     // Read again once the trouble is gone: nothing of it stays.
-    s.write(u"mixed.tar"_s, tarOf({ { "open.txt", "the main words\n" } }));
+    s.write(u"mixed.tar"_s, tarOf({ { "open.txt", "the main words\n" } }, { ARCHIVE_FILTER_GZIP }));
     window = s.showLines(u"mixed.tar"_s);
     QVERIFY(window);
     QVERIFY(window->lTroubles->isHidden());
