@@ -71,7 +71,7 @@ inline void printPaths(const QList<QByteArray> &paths)
 }
 
 // What a search is given: "--list FILE --keyword KW [--method ascii|binary] [--threads N]", and
-// the match options with the program's letters: -s, -w, -E, -L.
+// the match options with the program's letters: -s, -w, -E, -L, -z (or --inside).
 struct SearchArguments
 {
     QList<QByteArray> paths;
@@ -107,6 +107,8 @@ inline std::optional<SearchArguments> searchArguments(const QStringList &args)
             search.match.regex = true;
         } else if (arg == QLatin1StringView("-L")) {
             search.match.withoutMatch = true;
+        } else if (arg == QLatin1StringView("-z") || arg == QLatin1StringView("--inside")) {
+            search.match.inside = true;
         } else if (arg == QLatin1StringView("--method") && hasValue) {
             const QString name = args[++i];
             if (name == QLatin1StringView("ascii"))

@@ -34,7 +34,7 @@ int usage()
 {
     say(u"usage: trawlix-bench search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
-    say(u"           [-s] [-w] [-E] [-L]   (the match options, as the program's own)"_s);
+    say(u"           [-s] [-w] [-E] [-L] [-z|--inside]   (the match options, as the program's own)"_s);
     say(u"       trawlix-bench tree DIR --keyword KW [--threads N]   (the files below DIR, Binary)"_s);
     say(u"       trawlix-bench matcher FILE KW"_s);
     say(u"       trawlix-bench lines FILE KW     (the matching lines of one file)"_s);

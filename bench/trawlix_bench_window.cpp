@@ -42,7 +42,7 @@ int usage()
 {
     say(u"usage: trawlix-bench-window search --list FILE --keyword KW [--method ascii|binary]"_s);
     say(u"           [--threads N]     (N workers check ahead; 0, the default: every core)"_s);
-    say(u"           [-s] [-w] [-E] [-L]   (the match options, as the program's own)"_s);
+    say(u"           [-s] [-w] [-E] [-L] [-z|--inside]   (the match options, as the program's own)"_s);
     say(u"       trawlix-bench-window add-all DIR"_s);
     say(u"       trawlix-bench-window drop DIR [--make N [--work-tree]] [--keyword KW] [--threads N]"_s);
     say(u"           [--filter names|ignore|binary]   (through the folder filter)"_s);

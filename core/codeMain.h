@@ -35,6 +35,7 @@ inline const QString kMatchCaseKey = QStringLiteral("Case");
 inline const QString kMatchWordsKey = QStringLiteral("Whole Words");
 inline const QString kMatchKeywordKey = QStringLiteral("Keyword");
 inline const QString kMatchListKey = QStringLiteral("List");
+inline const QString kMatchInsideKey = QStringLiteral("Inside");
 // The keywords searched last: keys "1", "2", ... newest first, in a section of their own.
 inline const QString kHistorySection = QStringLiteral("History");
 

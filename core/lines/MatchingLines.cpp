@@ -3,6 +3,7 @@
 
 #include "core/match/Matcher.h"
 #include "core/match/Places.h"
+#include "core/readers/Reader.h"
 
 #include <QChar>
 
@@ -141,9 +142,11 @@ class Collector
 public:
     // start: the offset of the first byte of text. mapped: the text is a UTF-16 file's, and each
     // piece comes with the file's offset of every byte; otherwise text offsets are the file's.
-    Collector(const Keyword &keyword, bool binary, bool mapped, std::int64_t start,
-              const LinesLimits &limits, MatchingLines &out)
+    // nulAsSpace: NULs are matched as spaces, as the Binary read and a text inside match them.
+    Collector(const Keyword &keyword, bool binary, bool nulAsSpace, bool mapped, std::int64_t start,
+              const LinesLimits &limits, MatchingLines &out, QString where)
         : mBinary(binary)
+        , mNulAsSpace(nulAsSpace)
         , mMapped(mapped)
         , mLimits(limits)
         , mOut(out)
@@ -156,6 +159,7 @@ public:
         , mPlacesAt(start)
         , mLineStart(start)
         , mLineStartSource(start)
+        , mWhere(std::move(where))
     {
         mPlaces.restart(start);
     }
@@ -207,7 +211,7 @@ private:
     // The bytes as the Binary method's matcher sees them: NULs as spaces.
     std::string_view ruled(const char *data, std::size_t size, std::string &scratch) const
     {
-        if (!mBinary || !std::memchr(data, 0, size))
+        if (!mNulAsSpace || !std::memchr(data, 0, size))
             return { data, size };
         scratch.assign(data, size);
         std::replace(scratch.begin(), scratch.end(), '\0', ' ');
@@ -405,6 +409,7 @@ private:
         MatchingLine line;
         line.line = row.line;
         line.offset = row.offset;
+        line.where = mWhere;
         if (row.cutFront)
             line.text.append(kEllipsis);
         std::vector<std::pair<std::int64_t, qsizetype>> places; // text offset -> shown index
@@ -458,6 +463,7 @@ private:
     }
 
     const bool mBinary;
+    const bool mNulAsSpace;
     const bool mMapped;
     const LinesLimits &mLimits;
     MatchingLines &mOut;
@@ -481,6 +487,7 @@ private:
     std::int64_t mLineStart;
     std::int64_t mLineStartSource;
     bool mLineHasMatch = false;
+    const QString mWhere;
 };
 
 // The file, read piece by piece within the limits.
@@ -537,6 +544,117 @@ private:
     host::FileProblem mProblem = host::FileProblem::None;
 };
 
+// One text, given in pieces from its start: its byte-order mark told, a UTF-16 body decoded,
+// and its lines collected. A text read as text stops at the end-of-file mark: it is binary.
+class TextLines
+{
+public:
+    // bytesAfterMark: after a UTF-16 mark, the bytes as they stand rather than the text.
+    // inside: a text a reader gave, matched as the Binary read matches and never binary itself.
+    TextLines(const Keyword &keyword, bool binary, bool bytesAfterMark, bool inside,
+              const LinesLimits &limits, MatchingLines &out, QString where = {})
+        : mKeyword(keyword)
+        , mBinary(binary)
+        , mNulAsSpace(binary || inside)
+        , mBytesAfterMark(bytesAfterMark)
+        , mLimits(limits)
+        , mOut(out)
+        , mWhere(std::move(where))
+        , mFeed(mNothing, { mNulAsSpace, !binary && !inside })
+    { }
+
+    // False once the end-of-file mark is met by a text read as text.
+    bool feed(const char *data, std::size_t size)
+    {
+        mFeed.feed(data, size);
+        if (mFeed.eofMark())
+            return false;
+        if (!mCollector) {
+            mHead.append(data, size);
+            const Encoding encoding = mFeed.encoding();
+            if (encoding != Encoding::Undecided) {
+                const std::int64_t mark = begin(encoding);
+                give(mHead.data() + mark, mHead.size() - std::size_t(mark), mark);
+                mHead.clear();
+            }
+        } else {
+            give(data, size, mAt);
+        }
+        mAt += std::int64_t(size);
+        return true;
+    }
+
+    bool utf16() const
+    {
+        return mFeed.encoding() == Encoding::Utf16LE || mFeed.encoding() == Encoding::Utf16BE;
+    }
+
+    // The text has ended; whole: at its end, not at a limit.
+    void finish(bool whole)
+    {
+        mFeed.finish();
+        if (!mCollector) {
+            const std::int64_t mark = begin(mFeed.encoding());
+            if (std::int64_t(mHead.size()) > mark)
+                give(mHead.data() + mark, mHead.size() - std::size_t(mark), mark);
+        }
+        if (mUtf16) {
+            mText.clear();
+            mSources.clear();
+            mUtf16->finish(mText, mSources);
+            mCollector->feed(mText.data(), mText.size(), mSources.data());
+        }
+        mCollector->finish(whole);
+    }
+
+private:
+    std::int64_t begin(Encoding encoding)
+    {
+        mOut.encoding = encoding;
+        std::int64_t mark = 0;
+        if (encoding == Encoding::Utf8Bom) {
+            mark = 3;
+        } else if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+            mark = 2;
+            if (!mBytesAfterMark)
+                mUtf16.emplace(encoding == Encoding::Utf16LE);
+        }
+        mCollector.emplace(mKeyword, mBinary, mNulAsSpace, mUtf16.has_value(), mUtf16 ? 0 : mark,
+                           mLimits, mOut, mWhere);
+        return mark;
+    }
+
+    void give(const char *data, std::size_t size, std::int64_t at)
+    {
+        if (!mUtf16) {
+            mCollector->feed(data, size, nullptr);
+            return;
+        }
+        mText.clear();
+        mSources.clear();
+        mUtf16->decode(data, size, at, mText, mSources);
+        mCollector->feed(mText.data(), mText.size(), mSources.data());
+    }
+
+    const Keyword &mKeyword;
+    const bool mBinary;
+    const bool mNulAsSpace;
+    const bool mBytesAfterMark;
+    const LinesLimits &mLimits;
+    MatchingLines &mOut;
+    const QString mWhere;
+    // The search's front end tells the mark and the end-of-file mark; the keyword is the
+    // collector's to find, so its matcher is given one found at once, and costs nothing.
+    textmatch::Matcher mNothing { std::string_view {} };
+    textmatch::TextFeed mFeed;
+    std::optional<Collector> mCollector;
+    std::optional<Utf16Stream> mUtf16;
+    std::string mHead; // the first bytes, until the mark is known
+    std::string mText;
+    std::vector<std::int64_t> mSources;
+    std::int64_t mAt = 0;
+};
+
 // One reading of the file from its start, as text or as the Binary method reads it; after a
 // UTF-16 mark perhaps as the bytes that follow it. A text reading that meets the end-of-file
 // mark gives up and says so: the file is binary.
@@ -544,41 +662,7 @@ bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, boo
               const LinesLimits &limits, const std::stop_token &stop, MatchingLines &out)
 {
     Reader reader(file, limits, stop);
-    // The search's front end tells the mark and the end-of-file mark; the keyword is the
-    // collector's to find, so its matcher is given one found at once, and costs nothing.
-    textmatch::Matcher nothing(std::string_view {});
-    textmatch::TextFeed feed(nothing, { binary, !binary });
-    std::optional<Collector> collector;
-    std::optional<Utf16Stream> utf16;
-    std::string head; // the first bytes, until the mark is known
-    std::string text;
-    std::vector<std::int64_t> sources;
-
-    const auto begin = [&](Encoding encoding) {
-        out.encoding = encoding;
-        std::int64_t mark = 0;
-        if (bytesAfterMark) {
-            mark = 2;
-        } else if (encoding == Encoding::Utf8Bom) {
-            mark = 3;
-        } else if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
-            mark = 2;
-            utf16.emplace(encoding == Encoding::Utf16LE);
-        }
-        collector.emplace(keyword, binary, utf16.has_value(), utf16 ? 0 : mark, limits, out);
-        return mark;
-    };
-    const auto give = [&](const char *data, std::size_t size, std::int64_t at) {
-        if (!utf16) {
-            collector->feed(data, size, nullptr);
-            return;
-        }
-        text.clear();
-        sources.clear();
-        utf16->decode(data, size, at, text, sources);
-        collector->feed(text.data(), text.size(), sources.data());
-    };
-
+    TextLines text(keyword, binary, bytesAfterMark, false, limits, out);
     std::int64_t at = 0;
     for (;;) {
         const std::span<const char> piece = reader.read(at);
@@ -589,37 +673,68 @@ bool readPass(host::ReadableFile &file, const Keyword &keyword, bool binary, boo
         }
         if (piece.empty())
             break;
-        feed.feed(piece.data(), piece.size());
-        if (!binary && feed.eofMark())
+        if (!text.feed(piece.data(), piece.size()))
             return true;
-        if (!collector) {
-            head.append(piece.data(), piece.size());
-            const Encoding encoding = bytesAfterMark ? Encoding::Bytes : feed.encoding();
-            if (encoding != Encoding::Undecided) {
-                const std::int64_t mark = begin(encoding);
-                give(head.data() + mark, head.size() - std::size_t(mark), mark);
-                head.clear();
-            }
-        } else {
-            give(piece.data(), piece.size(), at);
-        }
         at += std::int64_t(piece.size());
     }
-    feed.finish();
-    if (!collector) {
-        const std::int64_t mark = begin(feed.encoding());
-        if (std::int64_t(head.size()) > mark)
-            give(head.data() + mark, head.size() - std::size_t(mark), mark);
-    }
-    if (utf16) {
-        text.clear();
-        sources.clear();
-        utf16->finish(text, sources);
-        collector->feed(text.data(), text.size(), sources.data());
-    }
     out.whole = !reader.cut();
-    collector->finish(out.whole);
+    text.finish(out.whole);
     return false;
+}
+
+bool pastLimit(const LinesLimits &limits, const std::stop_token &stop)
+{
+    return stop.stop_requested()
+        || (limits.deadline && std::chrono::steady_clock::now() >= *limits.deadline);
+}
+
+// The texts inside a file its reader looks into, each with lines of its own and its place on
+// every row; false when the file is none of the kinds looked inside. The texts are decoded as
+// files are, but never taken for binary: the reader's text is read whatever the read method,
+// and matched as the search matches it, NULs as spaces.
+// bytesAfterMark: a text with a UTF-16 mark is read as the bytes after it; utf16 tells whether
+// a text had one.
+bool readInside(host::ReadableFile &file, const QByteArray &path, const Keyword &keyword,
+                const LinesLimits &limits, const std::stop_token &stop, bool bytesAfterMark,
+                MatchingLines &out, bool &utf16)
+{
+    readers::Reader reader;
+    if (!reader.open(file, path))
+        return false;
+    out.inside = true;
+    std::optional<TextLines> text;
+    bool cut = false;
+    readers::Piece piece;
+    for (;;) {
+        if (pastLimit(limits, stop)) {
+            cut = true;
+            break;
+        }
+        if (!reader.next(piece))
+            break;
+        if (piece.begins || !text) {
+            if (text) {
+                text->finish(true);
+                utf16 = utf16 || text->utf16();
+            }
+            text.emplace(keyword, false, bytesAfterMark, true, limits, out, piece.place->shown());
+        }
+        text->feed(piece.text.data(), piece.text.size());
+        if (limits.bytes >= 0 && reader.progress() >= limits.bytes) {
+            cut = true;
+            break;
+        }
+    }
+    if (text) {
+        text->finish(!cut);
+        utf16 = utf16 || text->utf16();
+    }
+    out.encoding = Encoding::Bytes;
+    out.troubles = reader.troubles();
+    out.limits = reader.limits();
+    // What a trouble kept from being read may hold the keyword.
+    out.whole = !cut && out.troubles.empty();
+    return true;
 }
 
 } // namespace
@@ -633,6 +748,21 @@ MatchingLines findMatchingLines(host::FileAccess &files, const QByteArray &path,
     const std::unique_ptr<host::ReadableFile> file = files.open(path, problem);
     if (!file) {
         out.problem = problem;
+        return out;
+    }
+    bool utf16Inside = false;
+    if (keyword.options.inside
+        && readInside(*file, path, keyword, limits, stop, false, out, utf16Inside)) {
+        // As in a file of its own, a text inside that begins with a UTF-16 mark matches by its
+        // bytes after the mark too.
+        if (utf16Inside && out.matches == 0) {
+            MatchingLines bytes;
+            readInside(*file, path, keyword, limits, stop, true, bytes, utf16Inside);
+            if (bytes.matches > 0) {
+                bytes.bytesAfterMark = true;
+                out = std::move(bytes);
+            }
+        }
         return out;
     }
     if (readPass(*file, keyword, false, false, limits, stop, out)) {

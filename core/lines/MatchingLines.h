@@ -4,6 +4,8 @@
 #include "common/Threads.h"
 #include "core/check/Keyword.h"
 #include "core/match/TextFeed.h"
+#include "core/readers/Limits.h"
+#include "core/readers/Trouble.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
@@ -20,7 +22,9 @@
 
 // Where a file holds the keyword: its lines that do, read again as the search reads the file, by
 // the same matcher and letter-case rule, with the same decoding (byte-order marks, UTF-16, the
-// end-of-file mark, the Binary method's NUL rule).
+// end-of-file mark, the Binary method's NUL rule). With the keyword's option to look inside, a
+// compressed file, archive, document or PDF is read through its reader instead, each text it
+// holds (a member, a page, a sheet) with lines of its own.
 namespace core {
 
 // What is read and kept, at most.
@@ -44,7 +48,12 @@ struct TextSpan
 struct MatchingLine
 {
     std::int64_t line = 0; // its number, from 1; 0 for a file read by the Binary method
-    std::int64_t offset = 0; // the file's byte where it starts; for the Binary method, the match
+    // The file's byte where it starts; for the Binary method, the match; inside a file, the
+    // byte of the text it lies in.
+    std::int64_t offset = 0;
+    // Inside a file: where its text lies, as the user reads it ("logs/a.txt", "page 3"); empty
+    // for the file's own text (a compressed file's, a document's body).
+    QString where;
     QString text; // as shown: a long line cut around the match, with an ellipsis where it is cut
     QList<TextSpan> marks; // the keyword in text
 };
@@ -62,6 +71,11 @@ struct MatchingLines
     // shown in no line.
     std::int64_t acrossLines = 0;
     host::FileProblem problem = host::FileProblem::None; // the file could not be read
+    // Read through a reader: each text inside has lines of its own, and a row says where it is.
+    bool inside = false;
+    // What kept part of it from being read, as the reader told it, and the limits it kept.
+    std::vector<readers::Trouble> troubles;
+    readers::Limits limits;
 };
 
 // Reads the file at path anew and finds where it holds the keyword. A file with an end-of-file

@@ -599,9 +599,12 @@ void LookAhead::work(std::unique_ptr<host::FileAccess> files)
                     break;
                 }
                 if (claimable()) {
-                    // Many at once while there is room, so that workers seldom meet at the lock.
+                    // Many at once while there is room, so that workers seldom meet at the lock;
+                    // fewer towards the list's end, so that a few long files left, which no part
+                    // reading shares out (those looked inside), still go to as many workers.
                     const std::size_t room
-                        = mLimits.files - std::min(mLimits.files, mNext - mVisited);
+                        = std::min(mLimits.files - std::min(mLimits.files, mNext - mVisited),
+                                   mBatch->count - mNext);
                     const std::size_t count
                         = std::clamp<std::size_t>(room / (2 * mWorkerCount), 1, kClaimAtOnce);
                     while (hand.claims.size() < count && claimable()) {

@@ -7,6 +7,7 @@
 #include "tests/support/Encoders.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/HookedFiles.h"
+#include "tests/support/InsideFixtures.h"
 #include "tests/support/MatchFlags.h"
 #include "tests/support/NumberedFiles.h"
 #include "tests/support/RecordingSink.h"
@@ -51,6 +52,23 @@ QStringList shownRows(const MatchingLines &found)
     for (const core::MatchingLine &row : found.rows)
         rows.append(shown(row, found.binary));
     return rows;
+}
+
+// Rows read inside a file, each as "where|number:text".
+QStringList shownInside(const MatchingLines &found)
+{
+    QStringList rows;
+    for (const core::MatchingLine &row : found.rows)
+        rows.append(row.where % u'|' % shown(row, false));
+    return rows;
+}
+
+QList<readers::Trouble::Kind> troubleKinds(const MatchingLines &found)
+{
+    QList<readers::Trouble::Kind> kinds;
+    for (const readers::Trouble &trouble : found.troubles)
+        kinds.append(trouble.kind);
+    return kinds;
 }
 
 using Files = NumberedFiles;
@@ -168,6 +186,12 @@ private Q_SLOTS:
     void readFailureIsReported();
     void jobReadsOnAThreadOfItsOwn();
     void jobStopsWhenDestroyed();
+    void lookInside_data();
+    void lookInside();
+    void plainFilesAndTheOptionOff();
+    void troublesInsideAreKept_data();
+    void troublesInsideAreKept();
+    void limitsInside();
 };
 
 void tst_matchinglines::places_data()
@@ -584,6 +608,215 @@ void tst_matchinglines::jobStopsWhenDestroyed()
         QThread::msleep(10);
         QCOMPARE(reads.load(), 0);
     }
+}
+
+void tst_matchinglines::lookInside_data()
+{
+    using namespace insidefixtures;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("rows");
+
+    // The keyword's halves stand earlier in other words, so that no compressor keeps it whole.
+    const QByteArray text
+        = "Quarrel butterly\nthe Quarterly figures\nlast line of a few more words\n";
+    const QStringList second { u"|2:the [Quarterly] figures"_s };
+    const auto in = [](const QString &where, const QString &row) {
+        return QStringList { where % u'|' % row };
+    };
+    QTest::newRow("zip member") << zipOf(
+        { { "readme.txt", "nothing here" }, { "logs/2026-12.txt", text } })
+                                << u"quarterly"_s << QString()
+                                << in(u"logs/2026-12.txt"_s, u"2:the [Quarterly] figures"_s);
+    QTest::newRow("tar.xz member")
+        << tarOf({ { "src/a.c", text } }, { ARCHIVE_FILTER_XZ }) << u"quarterly"_s << QString()
+        << in(u"src/a.c"_s, u"2:the [Quarterly] figures"_s);
+    QTest::newRow("gz: the file's own text")
+        << compressed(ARCHIVE_FILTER_GZIP, text) << u"quarterly"_s << QString() << second;
+    QTest::newRow("tar.gz in a zip")
+        << zipOf({ { "inner.tar.gz", tarOf({ { "logs/a.txt", text } }, { ARCHIVE_FILTER_GZIP }) } })
+        << u"quarterly"_s << QString()
+        << in(u"inner.tar.gz/logs/a.txt"_s, u"2:the [Quarterly] figures"_s);
+    QTest::newRow("7z member") << written(ARCHIVE_FORMAT_7ZIP, {}, { { "notes/plan.txt", text } })
+                               << u"quarterly"_s << QString()
+                               << in(u"notes/plan.txt"_s, u"2:the [Quarterly] figures"_s);
+    QTest::newRow("docx: the keyword across two runs")
+        << docx() << u"quarterly"_s << QString()
+        << QStringList { u"|2:the [Quarterly]\tfigures"_s };
+    QTest::newRow("docx footnotes")
+        << docx() << u"appendix"_s << QString() << in(u"footnotes"_s, u"1:see [Appendix] Nine"_s);
+    QTest::newRow("xlsx sheet") << xlsx() << u"quarterly"_s << QString()
+                                << in(u"sheet Budget"_s, u"2:2024\t[Quarterly] total\tinline"_s);
+    QTest::newRow("pptx slide") << pptx() << u"quarterly"_s << QString()
+                                << in(u"slide 2"_s, u"1:the [Quarterly] outlook"_s);
+    QTest::newRow("odt") << odt() << u"quarterly"_s << QString()
+                         << QStringList { u"|2:the [Quarterly]  figures\tend"_s };
+    QTest::newRow("ods sheet") << ods() << u"quarterly"_s << QString()
+                               << in(u"sheet Costs"_s, u"1:[Quarterly] \t12 \t"_s);
+    QTest::newRow("epub: its pages as they stand")
+        << epub() << u"quarterly"_s << QString()
+        << in(u"OEBPS/chapter1.xhtml"_s, u"2:<p>the [Quarterly] figures</p>"_s);
+    QTest::newRow("PDF page") << pdf() << u"quarterly"_s << QString()
+                              << in(u"page 2"_s, u"1:the [Quarterly] figures"_s);
+    QTest::newRow("PDF page in a zip")
+        << zipOf({ { "docs/report.pdf", pdf() } }) << u"quarterly"_s << QString()
+        << in(u"docs/report.pdf, page 2"_s, u"1:the [Quarterly] figures"_s);
+    QTest::newRow("each member's lines counted afresh")
+        << zipOf(
+               { { "a.txt", "one\nQuarterly\n" }, { "b.txt", "one\ntwo\nquarterly, Quarterly\n" } })
+        << u"quarterly"_s << QString()
+        << QStringList { u"a.txt|2:[Quarterly]"_s, u"b.txt|3:[quarterly], [Quarterly]"_s };
+    QTest::newRow("a UTF-16 member with its mark")
+        << zipOf({ { "wide.txt", testsupport::utf16(u"first\nthe Quarterly line\n"_s, true) } })
+        << u"quarterly"_s << QString() << in(u"wide.txt"_s, u"2:the [Quarterly] line"_s);
+    QTest::newRow("a UTF-16 mark before bytes: the bytes hold it")
+        << zipOf({ { "odd.txt", "\xFF\xFExx Quarterly xx\nzz\n"_ba } }) << u"quarterly"_s
+        << QString() << in(u"odd.txt"_s, u"1:xx [Quarterly] xx"_s);
+    QTest::newRow("case matched") << zipOf({ { "a.txt", "quarterly\nQuarterly\n" } })
+                                  << u"Quarterly"_s << u"s"_s << in(u"a.txt"_s, u"2:[Quarterly]"_s);
+    QTest::newRow("whole words") << compressed(ARCHIVE_FILTER_XZ,
+                                               "Quarterlyish\nthe quarterly, Quarterlyish\n")
+                                 << u"quarterly"_s << u"w"_s
+                                 << QStringList { u"|2:the [quarterly], Quarterlyish"_s };
+    QTest::newRow("NULs are spaces, as the search reads them")
+        << zipOf({ { "a.bin", "x\nthe\0Quarterly\0figures\n"_ba } }) << uR"(the\sQuarterly)"_s
+        << u"E"_s << in(u"a.bin"_s, u"2:[the\u2400Quarterly]\u2400figures"_s);
+    QTest::newRow("regular expression across a document's runs")
+        << docx() << uR"(quar\w+\s+fig)"_s << u"E"_s
+        << QStringList { u"|2:the [Quarterly\tfig]ures"_s };
+}
+
+// With the option, the lines are those of each text inside, with where it lies; without it,
+// the file's bytes, which do not show the keyword.
+void tst_matchinglines::lookInside()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, keyword);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, rows);
+    QVERIFY(!file.toLower().contains("quarterly") && !file.toLower().contains("appendix"));
+    Files files;
+    const QByteArray path = files.write(file);
+    textmatch::MatchOptions options = testsupport::matchFlags(flags);
+    options.inside = true;
+    const MatchingLines found = linesOf(path, keyword, {}, options);
+    QCOMPARE(found.problem, host::FileProblem::None);
+    QVERIFY(found.inside);
+    QVERIFY(!found.binary);
+    QCOMPARE(shownInside(found), rows);
+    QCOMPARE(found.lines, rows.size());
+    QVERIFY(found.troubles.empty());
+    QVERIFY(found.whole);
+    QVERIFY(searchFinds(path, keyword, options));
+
+    options.inside = false;
+    const MatchingLines raw = linesOf(path, keyword, {}, options);
+    QVERIFY(!raw.inside);
+    QCOMPARE(raw.matches, 0);
+}
+
+// A file of none of the kinds is read as it stands with the option; without it, an archive
+// whose bytes show the text gives the lines of its bytes, as ever.
+void tst_matchinglines::plainFilesAndTheOptionOff()
+{
+    Files files;
+    textmatch::MatchOptions inside;
+    inside.inside = true;
+    const QByteArray plain = files.write("x\nthe main line\n");
+    const MatchingLines asText = linesOf(plain, u"main"_s, {}, inside);
+    QVERIFY(!asText.inside);
+    QCOMPARE(shownRows(asText), QStringList { u"2:the [main] line"_s });
+    QCOMPARE(asText.rows.front().where, QString());
+
+    const QByteArray binary = files.write("head\x1a main"_ba);
+    const MatchingLines asBinary = linesOf(binary, u"main"_s, {}, inside);
+    QVERIFY(asBinary.binary);
+    QCOMPARE(shownRows(asBinary), QStringList { u"@6:head. [main]"_s });
+
+    const QByteArray tar = files.write(insidefixtures::tarOf({ { "a.txt", "x\nmain\n" } }));
+    const MatchingLines bytes = linesOf(tar, u"main"_s);
+    QVERIFY(!bytes.inside);
+    QCOMPARE(shownRows(bytes), QStringList { u"2:[main]"_s });
+    QCOMPARE(shownInside(linesOf(tar, u"main"_s, {}, inside)), QStringList { u"a.txt|2:[main]"_s });
+}
+
+void tst_matchinglines::troublesInsideAreKept_data()
+{
+    using namespace insidefixtures;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<readers::Trouble::Kind>>("troubles");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("an encrypted member")
+        << tarOf({ { "secret.zip",
+                     written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "main\n" } },
+                             "zip:encryption=zipcrypt", "password") },
+                   { "open.txt", "the main words\n" } })
+        << QList { readers::Trouble::Kind::Encrypted }
+        << QStringList { u"open.txt|1:the [main] words"_s };
+    const QByteArray twoMembers
+        = zipOf({ { "a.txt", "a main line\n" + noise(100000) }, { "b.txt", noise(100000) } });
+    QTest::newRow("a zip cut short")
+        << twoMembers.left(150000) << QList { readers::Trouble::Kind::Damaged }
+        << QStringList { u"a.txt|1:a [main] line"_s };
+    QTest::newRow("a damaged PDF")
+        << pdf().left(200) << QList { readers::Trouble::Kind::Damaged } << QStringList {};
+}
+
+// What the reader could not read is kept for the window to tell, and the rest is a part: the
+// keyword may be in what was not read.
+void tst_matchinglines::troublesInsideAreKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<readers::Trouble::Kind>, troubles);
+    QFETCH(QStringList, rows);
+    Files files;
+    textmatch::MatchOptions inside;
+    inside.inside = true;
+    const MatchingLines found = linesOf(files.write(file), u"main"_s, {}, inside);
+    QVERIFY(found.inside);
+    QCOMPARE(found.problem, host::FileProblem::None);
+    QCOMPARE(troubleKinds(found), troubles);
+    QCOMPARE(shownInside(found), rows);
+    QVERIFY(!found.whole);
+}
+
+void tst_matchinglines::limitsInside()
+{
+    using namespace insidefixtures;
+    Files files;
+    textmatch::MatchOptions inside;
+    inside.inside = true;
+    // The first rows across the texts; every line counted.
+    const QByteArray three = files.write(zipOf(
+        { { "a.txt", "main\nmain\n" }, { "b.txt", "main\nmain\n" }, { "c.txt", "main\nmain\n" } }));
+    LinesLimits threeRows;
+    threeRows.rows = 3;
+    MatchingLines found = linesOf(three, u"main"_s, threeRows, inside);
+    QCOMPARE(shownInside(found),
+             QStringList({ u"a.txt|1:[main]"_s, u"a.txt|2:[main]"_s, u"b.txt|1:[main]"_s }));
+    QCOMPARE(found.lines, 6);
+    QCOMPARE(found.matches, 6);
+    QVERIFY(found.whole);
+
+    // The first MiB of the file on disk, as a tooltip reads it.
+    const QByteArray large = files.write(
+        compressed(ARCHIVE_FILTER_GZIP, "main first\n" + noise(3 << 20) + "\nmain last\n"));
+    LinesLimits firstMiB;
+    firstMiB.bytes = 1 << 20;
+    found = linesOf(large, u"main"_s, firstMiB, inside);
+    QCOMPARE(shownInside(found), QStringList { u"|1:[main] first"_s });
+    QVERIFY(!found.whole);
+    found = linesOf(large, u"main"_s, {}, inside);
+    QCOMPARE(found.matches, 2);
+    QVERIFY(found.whole);
+
+    LinesLimits past;
+    past.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    found = linesOf(three, u"main"_s, past, inside);
+    QVERIFY(found.rows.empty());
+    QVERIFY(!found.whole);
 }
 
 QTEST_APPLESS_MAIN(tst_matchinglines)

@@ -321,6 +321,7 @@ private Q_SLOTS:
     void sameStoryWithAnyWorkers();
     void stopLeavesNoWorkerReading();
     void longFileReadInParts();
+    void theLastFilesAreCheckedAtOnce();
     void longFileCutShortWhileRead_data();
     void longFileCutShortWhileRead();
     void finishedFileLeftWhileALongOneIsRead();
@@ -899,6 +900,31 @@ void tst_searchrun::longFileReadInParts()
     QVERIFY(s.run().contains(u"found <dir>/long.txt"_s));
     QVERIFY2(s.watch.opens(s.path(u"long.txt"_s)) >= 5,
              qPrintable(u"opened %1 times"_s.arg(s.watch.opens(s.path(u"long.txt"_s)))));
+}
+
+// However few files are left, each goes to a worker of its own: two archives, which no part
+// reading shares out, are read at once, not one after the other by one worker.
+void tst_searchrun::theLastFilesAreCheckedAtOnce()
+{
+    Scenario s(4);
+    s.add(u"a.txt"_s, "a needle\n");
+    s.add(u"b.txt"_s, "b needle\n");
+    std::atomic<bool> together { false };
+    s.host.fileAccess = [&s, &together] {
+        return std::make_unique<HookedFiles>(
+            HookedFiles::Hooks { [&s, &together](const QByteArray &path) {
+                                    s.watch.opened(path);
+                                    // The first file is held open until the second is opened beside
+                                    // it.
+                                    if (path.endsWith("/a.txt") && !together)
+                                        together = s.watch.waitUntilOpened(s.path(u"b.txt"_s));
+                                },
+                                 {} });
+    };
+    const QStringList story = s.run();
+    QVERIFY2(together, "the second file waited for the worker of the first");
+    QVERIFY(story.contains(u"found <dir>/a.txt"_s));
+    QVERIFY(story.contains(u"found <dir>/b.txt"_s));
 }
 
 void tst_searchrun::longFileCutShortWhileRead_data()

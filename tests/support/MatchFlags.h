@@ -19,6 +19,7 @@ inline textmatch::MatchOptions matchFlags(const QString &letters)
     options.wholeWords = letters.contains(u'w');
     options.regex = letters.contains(u'E');
     options.withoutMatch = letters.contains(u'L');
+    options.inside = letters.contains(u'z');
     return options;
 }
 

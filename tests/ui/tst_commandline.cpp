@@ -100,6 +100,8 @@ void tst_commandline::helpAndVersionNeedNoDisplay_data()
                             << u"-k, --keyword <TEXT>"_s;
     QTest::newRow("--help names the match options")
         << QStringList { u"--help"_s } << u"Usage: "_s << u"-L, --files-without-match"_s;
+    QTest::newRow("--help names looking inside")
+        << QStringList { u"--help"_s } << u"Usage: "_s << u"-z, --inside"_s;
     QTest::newRow("-h, after a path")
         << QStringList { u"/tmp"_s, u"-h"_s } << u"Usage: "_s << u"[PATH...]"_s;
     QTest::newRow("--version") << QStringList { u"--version"_s } << version << version;
@@ -131,7 +133,7 @@ void tst_commandline::badOptionsGetTheUsageWithoutDisplay_data()
     QTest::newRow("no keyword after -k")
         << QStringList { u"-k"_s } << QString() << u"Missing value after '-k'."_s;
     QTest::newRow("letters run together that are no option")
-        << QStringList { u"-xyz"_s } << QString() << u"Unknown options: x, y, z."_s;
+        << QStringList { u"-xyq"_s } << QString() << u"Unknown options: x, y, q."_s;
 }
 
 void tst_commandline::badOptionsGetTheUsageWithoutDisplay()
@@ -168,13 +170,16 @@ void tst_commandline::matchOptions_data()
     using Bytes = QList<QByteArray>;
     QTest::newRow("none") << Bytes { "trawlix", "-k", "x", "a" } << QString() << u"x"_s
                           << Bytes { "a" };
-    QTest::newRow("each, short") << Bytes { "trawlix", "-s", "-w", "-E", "-L", "-k", "x", "a" }
-                                 << u"swEL"_s << u"x"_s << Bytes { "a" };
-    QTest::newRow("each, long") << Bytes { "trawlix", "--case-sensitive",      "--word",
-                                           "--regex", "--files-without-match", "a" }
-                                << u"swEL"_s << QString() << Bytes { "a" };
+    QTest::newRow("each, short") << Bytes {
+        "trawlix", "-s", "-w", "-E", "-L", "-z", "-k", "x", "a"
+    } << u"swELz"_s << u"x"_s << Bytes { "a" };
+    QTest::newRow("each, long") << Bytes {
+        "trawlix", "--case-sensitive", "--word", "--regex", "--files-without-match", "--inside", "a"
+    } << u"swELz"_s << QString() << Bytes { "a" };
     QTest::newRow("run together, with the keyword")
         << Bytes { "trawlix", "-wEkma.n", "a" } << u"wE"_s << u"ma.n"_s << Bytes { "a" };
+    QTest::newRow("inside, run together")
+        << Bytes { "trawlix", "-zs", "a" } << u"sz"_s << QString() << Bytes { "a" };
     QTest::newRow("after the paths")
         << Bytes { "trawlix", "a", "-w" } << u"w"_s << QString() << Bytes { "a" };
     QTest::newRow("a keyword that looks like one")

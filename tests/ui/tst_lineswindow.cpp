@@ -3,6 +3,7 @@
 // result's menu and F3, opening a line in the editor, copying lines, and the result's tooltip.
 #include "core/codeMain.h"
 #include "tests/support/Encoders.h"
+#include "tests/support/InsideFixtures.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/controls/Fonts.h"
@@ -56,6 +57,17 @@ public:
     {
         write(name, contents);
         win->AddFile(mDir.path() + u'/', name);
+    }
+    // Puts a file holding contents among the results, as a search would, for the keyword
+    // typed with the option to look inside on or off.
+    void result(const QString &name, const QByteArray &contents, const QString &keyword,
+                bool inside)
+    {
+        write(name, contents);
+        codeMain::gMatch.inside = inside;
+        win->MatchForThisStart(codeMain::gMatch);
+        win->txtKeyword->setText(keyword);
+        win->AddResult(QFile::encodeName(path(name)));
     }
     void searchFor(const QString &keyword)
     {
@@ -133,6 +145,12 @@ private Q_SLOTS:
     void copyTakesTheSelectedLinesWithTheirNumbers();
     void tooltipShowsTheFirstLineAndTheCount_data();
     void tooltipShowsTheFirstLineAndTheCount();
+    void linesInside_data();
+    void linesInside();
+    void troublesInsideAreTold();
+    void aLineInsideOpensTheFileAndCopiesWithItsPlace();
+    void tooltipInside_data();
+    void tooltipInside();
 };
 
 void tst_lineswindow::menuAndKeyOpenAWindowOfItsOwn()
@@ -473,6 +491,169 @@ void tst_lineswindow::tooltipShowsTheFirstLineAndTheCount()
         QVERIFY(count(u"lines"_s) >= 1 && count(u"lines"_s) <= 65536);
         QCOMPARE(count(u"times"_s), 2 * count(u"lines"_s));
     }
+    QToolTip::hideText();
+}
+
+void tst_lineswindow::linesInside_data()
+{
+    using namespace insidefixtures;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("inside");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("count");
+
+    const QByteArray text
+        = "Quarrel butterly\nthe Quarterly figures\nlast line of a few more words\n";
+    const QString one = u"1 line holds \u201Cquarterly\u201D."_s;
+    QTest::newRow("zip member") << zipOf(
+        { { "readme.txt", "nothing here" }, { "logs/2026-12.txt", text } })
+                                << true << u"logs/2026-12.txt, line 2: the Quarterly figures"_s
+                                << one;
+    QTest::newRow("tar.xz member") << tarOf({ { "src/a.c", text } }, { ARCHIVE_FILTER_XZ }) << true
+                                   << u"src/a.c, line 2: the Quarterly figures"_s << one;
+    QTest::newRow("gz") << compressed(ARCHIVE_FILTER_GZIP, text) << true
+                        << u"line 2: the Quarterly figures"_s << one;
+    QTest::newRow("docx") << docx() << true << u"line 2: the Quarterly\tfigures"_s << one;
+    QTest::newRow("xlsx sheet") << xlsx() << true
+                                << u"sheet Budget, line 2: 2024\tQuarterly total\tinline"_s << one;
+    QTest::newRow("odt") << odt() << true << u"line 2: the Quarterly  figures\tend"_s << one;
+    QTest::newRow("epub") << epub() << true
+                          << u"OEBPS/chapter1.xhtml, line 2: <p>the Quarterly figures</p>"_s << one;
+    QTest::newRow("PDF page") << pdf() << true << u"page 2, line 1: the Quarterly figures"_s << one;
+    QTest::newRow("two members, their numbers aligned")
+        << zipOf({ { "a.txt", "Quarterly\n" },
+                   { "b/c.txt", QByteArray("x\n").repeated(11) + "quarterly\n" } })
+        << true << u"a.txt, line  1: Quarterly\nb/c.txt, line 12: quarterly"_s
+        << u"2 lines hold \u201Cquarterly\u201D."_s;
+    QTest::newRow("the option off: the bytes, which do not hold it")
+        << docx() << false << QString()
+        << u"\u201Cquarterly\u201D is no longer in this file: it has changed since the search."_s;
+}
+
+// Each line inside says where it is, then the line, with the keyword marked.
+void tst_lineswindow::linesInside()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, inside);
+    QFETCH(QString, lines);
+    QFETCH(QString, count);
+    Session s;
+    QVERIFY(s.ok);
+    s.result(u"the file"_s, contents, u"quarterly"_s, inside);
+    frmLines *window = s.showLines(u"the file"_s);
+    QVERIFY(window);
+    QCOMPARE(window->lCount->text(), count);
+    QCOMPARE(window->txtLines->toPlainText(), lines);
+    QVERIFY(window->lTroubles->isHidden());
+    if (lines.isEmpty())
+        return;
+    // The keyword, and only the keyword, is marked in each row.
+    for (QTextBlock block = window->txtLines->document()->begin(); block.isValid();
+         block = block.next()) {
+        QString marked;
+        for (auto run = block.begin(); !run.atEnd(); ++run)
+            if (run.fragment().charFormat().fontUnderline())
+                marked += run.fragment().text();
+        QCOMPARE(marked.toLower(), u"quarterly"_s);
+    }
+}
+
+void tst_lineswindow::troublesInsideAreTold()
+{
+    using namespace insidefixtures;
+    Session s;
+    QVERIFY(s.ok);
+    // Found by the search itself: the bytes on disk do not show the keyword.
+    codeMain::gMatch.inside = true;
+    s.win->MatchForThisStart(codeMain::gMatch);
+    s.add(u"mixed.tar"_s,
+          tarOf({ { "secret.zip",
+                    written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "main\n" } },
+                            "zip:encryption=zipcrypt", "password") },
+                  { "open.txt", "the main words\n" } },
+                { ARCHIVE_FILTER_GZIP }));
+    s.searchFor(u"main"_s);
+    QCOMPARE(rowTexts(s.win->lResults), QStringList { s.path(u"mixed.tar"_s) });
+    frmLines *window = s.showLines(u"mixed.tar"_s);
+    QVERIFY(window);
+    QCOMPARE(window->txtLines->toPlainText(), u"open.txt, line 1: the main words"_s);
+    QCOMPARE(window->lCount->text(),
+             u"At least 1 line holds \u201Cmain\u201D. That is in the part of the file read."_s);
+    QVERIFY(!window->lTroubles->isHidden());
+    const QString told = u"mixed.tar: secret.zip/secret.txt is encrypted; it was not searched."_s;
+    QCOMPARE(window->lTroubles->text(), told);
+    QVERIFY(window->txtLines->accessibleDescription().contains(told));
+
+    // Read again once the trouble is gone: nothing of it stays.
+    s.write(u"mixed.tar"_s, tarOf({ { "open.txt", "the main words\n" } }, { ARCHIVE_FILTER_GZIP }));
+    window = s.showLines(u"mixed.tar"_s);
+    QVERIFY(window);
+    QVERIFY(window->lTroubles->isHidden());
+    QCOMPARE(window->lCount->text(), u"1 line holds \u201Cmain\u201D."_s);
+}
+
+// A line inside is no line of the file an editor could go to: the file is opened as the edit
+// button opens it. Copying takes each row with its place.
+void tst_lineswindow::aLineInsideOpensTheFileAndCopiesWithItsPlace()
+{
+    Session s;
+    QVERIFY(s.ok);
+    s.result(u"logs.zip"_s,
+             insidefixtures::zipOf({ { "a.log", "x\nmain one\n" }, { "b.log", "main two\n" } }),
+             u"main"_s, true);
+    frmLines *window = s.showLines(u"logs.zip"_s);
+    QVERIFY(window);
+    codeMain::gEditorType = 1;
+    codeMain::gEditorPath = u"/usr/bin/vim"_s;
+    window->txtLines->setTextCursor(
+        QTextCursor(window->txtLines->document()->findBlockByNumber(1)));
+    QTest::keyClick(window->txtLines, Qt::Key_Return);
+    QCOMPARE(s.host.programCalls.size(), 0);
+    QCOMPARE(s.host.shellCalls.size(), 1);
+    QCOMPARE(s.host.shellCalls[0].file, QFile::encodeName(codeMain::gEditorPath));
+    QCOMPARE(s.host.shellCalls[0].parameters, QFile::encodeName(s.path(u"logs.zip"_s)));
+
+    QTextCursor all(window->txtLines->document());
+    all.select(QTextCursor::Document);
+    window->txtLines->setTextCursor(all);
+    QTest::keyClick(window->txtLines, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"a.log, line 2: main one\nb.log, line 1: main two"_s);
+}
+
+void tst_lineswindow::tooltipInside_data()
+{
+    using namespace insidefixtures;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("a member")
+        << zipOf({ { "notes/<a>.txt", "x\nthe main line\n" } })
+        << u"<p style=\"white-space:pre\">notes/&lt;a&gt;.txt, line 2: the <b>main</b> line</p>"
+           u"<p>1 line holds \u201Cmain\u201D.</p>"_s;
+    QTest::newRow("a PDF page")
+        << pdfOf({ u"Introduction"_s, u"the main figures"_s })
+        << u"<p style=\"white-space:pre\">page 2, line 1: the <b>main</b> figures</p>"
+           u"<p>1 line holds \u201Cmain\u201D.</p>"_s;
+    QTest::newRow("an encrypted member")
+        << written(ARCHIVE_FORMAT_ZIP, {}, { { "secret.txt", "main\n" } },
+                   "zip:encryption=zipcrypt", "password")
+        << u"<p>\u201Cmain\u201D is not in the first part of the file, all that a tooltip "
+           u"reads: Show Matching Lines (F3) reads the whole file.</p><p style=\"white-space:pre\">"
+           u"a.zip: secret.txt is encrypted; it was not searched.</p>"_s;
+}
+
+void tst_lineswindow::tooltipInside()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, tip);
+    Session s;
+    QVERIFY(s.ok);
+    s.result(u"a.zip"_s, contents, u"main"_s, true);
+    const QPoint at = rowRect(s.win->lResults, 0).center();
+    QHelpEvent help(QEvent::ToolTip, at, s.win->lResults->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(s.win->lResults->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), tip);
     QToolTip::hideText();
 }
 

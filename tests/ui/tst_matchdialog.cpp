@@ -47,6 +47,8 @@ QString shownFlags(const frmMatch &dialog)
         flags += u'E';
     if (dialog.oList[1]->isChecked())
         flags += u'L';
+    if (dialog.chkInside->isChecked())
+        flags += u'z';
     return flags;
 }
 
@@ -97,8 +99,9 @@ void tst_matchdialog::settingsShownAtLoad_data()
 
     QTest::newRow("nothing stored: the first rule") << QStringList {} << QString();
     QTest::newRow("every option") << QStringList { u"Case"_s, u"Whole Words"_s, u"Keyword"_s,
-                                                   u"List"_s }
-                                  << u"swEL"_s;
+                                                   u"List"_s, u"Inside"_s }
+                                  << u"swELz"_s;
+    QTest::newRow("inside alone") << QStringList { u"Inside"_s } << u"z"_s;
     QTest::newRow("whole words alone") << QStringList { u"Whole Words"_s } << u"w"_s;
     QTest::newRow("a regular expression, files without it")
         << QStringList { u"Keyword"_s, u"List"_s } << u"EL"_s;
@@ -135,14 +138,17 @@ void tst_matchdialog::clicksChangeAtOnceAndOkStores()
     QVERIFY(gMatch.regex);
     dialog.oList[1]->click();
     QCOMPARE(gMatch, matchFlags(u"swEL"_s));
+    dialog.chkInside->click();
+    QCOMPARE(gMatch, matchFlags(u"swELz"_s));
     dialog.oKind[0]->click();
-    QCOMPARE(gMatch, matchFlags(u"swL"_s));
+    QCOMPARE(gMatch, matchFlags(u"swLz"_s));
     QVERIFY(f.host.writes.isEmpty());
     dialog.btnOk->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.host.writes,
              QStringList({ written(u"Case"_s, u"1"_s), written(u"Whole Words"_s, u"1"_s),
-                           written(u"Keyword"_s, u"0"_s), written(u"List"_s, u"1"_s) }));
+                           written(u"Keyword"_s, u"0"_s), written(u"List"_s, u"1"_s),
+                           written(u"Inside"_s, u"1"_s) }));
 }
 
 void tst_matchdialog::cancelPutsBack_data()
@@ -157,11 +163,12 @@ void tst_matchdialog::cancelPutsBack()
 {
     QFETCH(int, how);
     WindowFixture f;
-    gMatch = matchFlags(u"w"_s);
+    gMatch = matchFlags(u"wz"_s);
     frmMatch dialog(f.win.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.chkWords->click();
+    dialog.chkInside->click();
     dialog.oKind[1]->click();
     QCOMPARE(gMatch, matchFlags(u"E"_s));
     if (how == 0)
@@ -171,7 +178,7 @@ void tst_matchdialog::cancelPutsBack()
     else
         dialog.close();
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(gMatch, matchFlags(u"w"_s));
+    QCOMPARE(gMatch, matchFlags(u"wz"_s));
     QVERIFY(f.host.writes.isEmpty());
 }
 
@@ -189,7 +196,7 @@ void tst_matchdialog::accessKeysAndMenu()
         keys.insert(key);
         ++captions;
     }
-    QCOMPARE(captions, 9);
+    QCOMPARE(captions, 10);
 
     QMenu *options = f.win->mnuBar[1];
     const QList<QAction *> items = options->actions();
@@ -219,9 +226,10 @@ void tst_matchdialog::lineShowsWhatIsInForce_data()
     QTest::newRow("the first rule: nothing") << QString() << QString();
     QTest::newRow("files without the keyword alone") << u"L"_s << u"Files without it"_s;
     QTest::newRow("case and words") << u"sw"_s << u"Exact case, whole words"_s;
-    QTest::newRow("every option") << u"swEL"_s
+    QTest::newRow("inside alone") << u"z"_s << u"Inside documents and archives"_s;
+    QTest::newRow("every option") << u"swELz"_s
                                   << u"Exact case, whole words, regular expression, files "
-                                     "without it"_s;
+                                     "without it, inside documents and archives"_s;
 }
 
 // Without opening the dialog, and for screen readers too; it moves nothing of the window.
@@ -244,6 +252,7 @@ void tst_matchdialog::lineShowsWhatIsInForce()
         dialog->chkWords->setChecked(wanted.wholeWords);
         dialog->oKind[wanted.regex ? 1 : 0]->click();
         dialog->oList[wanted.withoutMatch ? 1 : 0]->click();
+        dialog->chkInside->setChecked(wanted.inside);
         dialog->btnOk->click();
     });
     f.win->mnuOptions_Click(2);
@@ -252,7 +261,12 @@ void tst_matchdialog::lineShowsWhatIsInForce()
     QCOMPARE(f.win->txtKeyword->geometry(), keywordBox);
     if (shown.isEmpty())
         return;
-    QCOMPARE(line->text().trimmed(), shown);
+    // All of it where it fits, else its start; screen readers always hear it whole.
+    const QString visible = line->text().trimmed();
+    if (visible.endsWith(u'\u2026'))
+        QVERIFY2(visible.size() > 20 && shown.startsWith(visible.chopped(1)), qPrintable(visible));
+    else
+        QCOMPARE(visible, shown);
     QCOMPARE(line->accessibleName(), u"Match options in force: "_s % shown);
     // On the frame's top line, beside its caption and above the keyword box.
     QVERIFY(line->geometry().bottom() < keywordBox.top());
@@ -305,13 +319,13 @@ void tst_matchdialog::commandLineIsForThisStartOnly()
     WindowFixture f;
     f.host.settings.insert(u"Trawlix/Match/Case"_s, u"1"_s);
     f.win = std::make_unique<frmMain>();
-    f.win->MatchForThisStart(matchFlags(u"E"_s));
-    QCOMPARE(gMatch, matchFlags(u"sE"_s));
+    f.win->MatchForThisStart(matchFlags(u"Ez"_s));
+    QCOMPARE(gMatch, matchFlags(u"sEz"_s));
     QVERIFY(!f.win->lMatch->isHidden());
     QVERIFY(f.host.writes.isEmpty());
     // Nothing given, nothing changes.
     f.win->MatchForThisStart({});
-    QCOMPARE(gMatch, matchFlags(u"sE"_s));
+    QCOMPARE(gMatch, matchFlags(u"sEz"_s));
 }
 
 void tst_matchdialog::badPatternRefusedBeforeAnythingIsCleared_data()

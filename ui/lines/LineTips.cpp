@@ -2,10 +2,12 @@
 #include "ui/lines/LineTips.h"
 
 #include "core/lines/MatchingLines.h"
+#include "platform/Directory.h"
 #include "platform/Host.h"
 #include "ui/lines/frmLines.h"
 
 #include <QAbstractItemView>
+#include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -45,7 +47,8 @@ bool LineTips::eventFilter(QObject *watched, QEvent *event)
     const core::Keyword keyword = mKeyword();
     const core::MatchingLines found
         = core::findMatchingLines(*host::current().files(), path, keyword, limits);
-    QToolTip::showText(help->globalPos(), linesToolTip(found, keyword.text), mView->viewport(),
-                       mView->visualRect(index));
+    const QString name = QFile::decodeName(host::lastName(path));
+    QToolTip::showText(help->globalPos(), linesToolTip(found, keyword.text, name),
+                       mView->viewport(), mView->visualRect(index));
     return true;
 }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kPollMs = 10;
 constexpr qsizetype kKeywordShown = 40;
+constexpr qsizetype kPlaceShown = 120; // characters of a member's path before a row
 
 QString number(std::int64_t value)
 {
@@ -53,7 +54,26 @@ QString rowNumber(const core::MatchingLines &found, const core::MatchingLine &ro
     return QString::number(found.binary ? row.offset : row.line);
 }
 
+// Where a row of a file read inside lies, before its line: "logs/a.txt, line 3", "line 3" for
+// the file's own text, the number right-aligned in width; a long path keeps its end, which names
+// the member.
+QString insidePlace(const core::MatchingLine &row, int width = 0)
+{
+    const QString line = u"line "_s % QString::number(row.line).rightJustified(width);
+    if (row.where.isEmpty())
+        return line;
+    QString where = row.where;
+    if (where.size() > kPlaceShown)
+        where = u'\u2026' % where.right(kPlaceShown - 1);
+    return where % u", "_s % line;
+}
+
 } // namespace
+
+QString linesTroubles(const core::MatchingLines &found, const QString &name)
+{
+    return readers::troubleMessage(name, found.troubles, found.limits);
+}
 
 QString linesCountText(const core::MatchingLines &found, const QString &keyword, bool listed)
 {
@@ -99,14 +119,14 @@ QString linesCountText(const core::MatchingLines &found, const QString &keyword,
     if (part)
         text += u" That is in "_s % readPart % goOn;
     if (found.bytesAfterMark)
-        text += u" The file begins with a UTF-16 mark, but its bytes after the mark hold the "
-                u"keyword."_s;
+        text += (found.inside ? u" A text inside begins"_s : u" The file begins"_s)
+            % u" with a UTF-16 mark, but its bytes after the mark hold the keyword."_s;
     if (listed && std::int64_t(found.rows.size()) < found.lines)
         text += u" The first "_s % number(std::int64_t(found.rows.size())) % u" are listed."_s;
     return text;
 }
 
-QString linesToolTip(const core::MatchingLines &found, const QString &keyword)
+QString linesToolTip(const core::MatchingLines &found, const QString &keyword, const QString &name)
 {
     QString tip;
     if (!found.rows.empty()) {
@@ -119,10 +139,16 @@ QString linesToolTip(const core::MatchingLines &found, const QString &keyword)
             at = mark.start + mark.length;
         }
         line += row.text.mid(at).toHtmlEscaped();
-        tip += u"<p style=\"white-space:pre\">"_s % (found.binary ? u"Byte "_s : QString())
-            % rowNumber(found, row) % u": "_s % line % u"</p>"_s;
+        const QString number = found.inside
+            ? insidePlace(row).toHtmlEscaped()
+            : (found.binary ? u"Byte "_s : QString()) % rowNumber(found, row);
+        tip += u"<p style=\"white-space:pre\">"_s % number % u": "_s % line % u"</p>"_s;
     }
-    return tip % u"<p>"_s % linesCountText(found, keyword, false).toHtmlEscaped() % u"</p>"_s;
+    tip += u"<p>"_s % linesCountText(found, keyword, false).toHtmlEscaped() % u"</p>"_s;
+    if (!found.troubles.empty())
+        tip += u"<p style=\"white-space:pre\">"_s % linesTroubles(found, name).toHtmlEscaped()
+            % u"</p>"_s;
+    return tip;
 }
 
 LinesView::LinesView(QWidget *parent)
@@ -142,12 +168,18 @@ void LinesView::setRows(const core::MatchingLines &found)
 {
     mCopied.clear();
     QStringList texts;
+    // Where each row's text begins, after its number or place.
+    QList<int> starts;
     int width = 0;
     for (const core::MatchingLine &row : found.rows)
         width = std::max<int>(width, int(rowNumber(found, row).size()));
     for (const core::MatchingLine &row : found.rows) {
-        const QString numbered = rowNumber(found, row);
-        texts.append(numbered.rightJustified(width) % u": "_s % row.text);
+        // Numbers right-aligned in a column; inside, after places that differ in length.
+        const QString numbered = found.inside ? insidePlace(row) : rowNumber(found, row);
+        const QString shown
+            = (found.inside ? insidePlace(row, width) : numbered.rightJustified(width)) % u": "_s;
+        starts.append(int(shown.size()));
+        texts.append(shown % row.text);
         mCopied.append(numbered % u": "_s % row.text);
     }
     setPlainText(texts.join(u'\n'));
@@ -161,8 +193,9 @@ void LinesView::setRows(const core::MatchingLines &found)
     // One change of the document for all the marks, laid out once.
     cursor.beginEditBlock();
     QTextBlock block = document()->begin();
-    for (const core::MatchingLine &row : found.rows) {
-        const int at = block.position() + width + 2;
+    for (std::size_t i = 0; i < found.rows.size(); ++i) {
+        const core::MatchingLine &row = found.rows[i];
+        const int at = block.position() + starts[qsizetype(i)];
         for (const core::TextSpan &mark : row.marks) {
             cursor.setPosition(at + int(mark.start));
             cursor.setPosition(at + int(mark.start + mark.length), QTextCursor::KeepAnchor);
@@ -249,6 +282,11 @@ void frmLines::createControls()
     lCount->setObjectName(u"lCount"_s);
     lCount->setTextFormat(Qt::PlainText);
     lCount->setWordWrap(true);
+    lTroubles = new QLabel(client);
+    lTroubles->setObjectName(u"lTroubles"_s);
+    lTroubles->setTextFormat(Qt::PlainText);
+    lTroubles->setWordWrap(true);
+    lTroubles->hide();
     lPath = new QLabel(QFile::decodeName(mPath), client);
     lPath->setObjectName(u"lPath"_s);
     lPath->setTextFormat(Qt::PlainText);
@@ -272,6 +310,7 @@ void frmLines::createControls()
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(client);
     layout->addWidget(lCount);
+    layout->addWidget(lTroubles);
     layout->addWidget(lPath);
     layout->addWidget(txtLines, 1);
     layout->addLayout(buttons);
@@ -297,6 +336,8 @@ void frmLines::Reload(const core::Keyword &keyword)
     mFound = {};
     txtLines->setRows(mFound);
     lCount->setText(u"Reading the file\u2026"_s);
+    lTroubles->clear();
+    lTroubles->hide();
     btnOpen->setEnabled(false);
     // A reading under way stops before the new one starts.
     mJob.reset();
@@ -313,8 +354,13 @@ void frmLines::checkReading()
     mJob.reset();
     mFound = std::move(*found);
     lCount->setText(linesCountText(mFound, mKeyword.text, true));
+    lTroubles->setText(linesTroubles(mFound, windowTitle()));
+    lTroubles->setVisible(!mFound.troubles.empty());
     // Said when the lines take the focus.
-    txtLines->setAccessibleDescription(lCount->text() % u' ' % txtLines->toolTip());
+    QString said = lCount->text();
+    if (!mFound.troubles.empty())
+        said += u' ' % lTroubles->text().replace(u'\n', u' ');
+    txtLines->setAccessibleDescription(said % u' ' % txtLines->toolTip());
     txtLines->setRows(mFound);
     btnOpen->setEnabled(!mFound.rows.empty());
 }
@@ -323,7 +369,8 @@ void frmLines::txtLines_RowChosen(int row)
 {
     if (row < 0 || std::size_t(row) >= mFound.rows.size())
         return;
-    Q_EMIT OpenLine(mFound.binary ? 0 : mFound.rows[std::size_t(row)].line);
+    // A line inside a document or archive is no line of the file: it is opened as it is.
+    Q_EMIT OpenLine(mFound.binary || mFound.inside ? 0 : mFound.rows[std::size_t(row)].line);
 }
 
 void frmLines::btnOpen_Click()

@@ -24,7 +24,8 @@ class LinesView : public QPlainTextEdit
 public:
     explicit LinesView(QWidget *parent = nullptr);
 
-    // Shows these rows; for a binary file the numbers are byte offsets.
+    // Shows these rows; for a binary file the numbers are byte offsets, for a file read inside
+    // each row says where it lies and its line there.
     void setRows(const core::MatchingLines &found);
     // The rows that the selection touches, or the row of the cursor: each as "number: text".
     QString rowsText() const;
@@ -53,6 +54,7 @@ public:
     ~frmLines() override;
 
     QLabel *lCount;
+    QLabel *lTroubles; // what of a file read inside could not be read, when anything
     QLabel *lPath;
     LinesView *txtLines;
     QPushButton *btnOpen;
@@ -72,7 +74,8 @@ public:
     void btnClose_Click();
 
 Q_SIGNALS:
-    // Open the file at this line; 0 when the row has none (a match of a binary file).
+    // Open the file at this line; 0 when the row has none (a match of a binary file, a line inside
+    // a document or archive).
     void OpenLine(std::int64_t line);
 
 private:
@@ -90,5 +93,9 @@ private:
 // What a window of matching lines says above them: how many there are, or why there are none;
 // listed: and whether they are all listed.
 QString linesCountText(const core::MatchingLines &found, const QString &keyword, bool listed);
-// The tooltip of a result: its first matching line and the count, as rich text.
-QString linesToolTip(const core::MatchingLines &found, const QString &keyword);
+// The tooltip of a result: its first matching line and the count, as rich text; name: the
+// file's, for its troubles.
+QString linesToolTip(const core::MatchingLines &found, const QString &keyword, const QString &name);
+// What of a file read inside could not be read, one line for each trouble, the file named as
+// name; empty when there was none.
+QString linesTroubles(const core::MatchingLines &found, const QString &name);

@@ -19,6 +19,7 @@ const QString kCaseOption = u"case-sensitive"_s;
 const QString kWordOption = u"word"_s;
 const QString kRegexOption = u"regex"_s;
 const QString kWithoutOption = u"files-without-match"_s;
+const QString kInsideOption = u"inside"_s;
 
 // The options the toolkit takes itself, each also with two dashes; those with a value take the
 // next argument, and those given with "=" carry it.
@@ -149,6 +150,8 @@ void describe(QCommandLineParser &parser)
     parser.addOption(
         { { u"E"_s, kRegexOption }, u"Takes TEXT for a regular expression (PCRE2)."_s });
     parser.addOption({ { u"L"_s, kWithoutOption }, u"Lists the files without TEXT."_s });
+    parser.addOption({ { u"z"_s, kInsideOption },
+                       u"Looks inside compressed files, archives, documents and PDFs."_s });
     parser.addPositionalArgument(u"paths"_s, u"Files and folders to search."_s, u"[PATH...]"_s);
 }
 
@@ -191,6 +194,7 @@ CommandLine readCommandLine(int argc, char **argv)
     read.request.match.wholeWords = parser.isSet(kWordOption);
     read.request.match.regex = parser.isSet(kRegexOption);
     read.request.match.withoutMatch = parser.isSet(kWithoutOption);
+    read.request.match.inside = parser.isSet(kInsideOption);
     for (const QString &list : parser.values(kListOption)) {
         const std::optional<int> index = standsInFor(list, argc);
         read.request.lists.append(index ? QByteArray(argv[*index]) : QFile::encodeName(list));

@@ -278,6 +278,7 @@ void frmMain::Form_Load()
     gMatch.wholeWords = isSet(kMatchWordsKey);
     gMatch.regex = isSet(kMatchKeywordKey);
     gMatch.withoutMatch = isSet(kMatchListKey);
+    gMatch.inside = isSet(kMatchInsideKey);
     takeKeyword();
     ShowMatchInForce();
 }

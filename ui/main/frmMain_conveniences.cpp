@@ -231,6 +231,8 @@ void frmMain::ShowMatchInForce()
         inForce.append(u"regular expression"_s);
     if (gMatch.withoutMatch)
         inForce.append(u"files without it"_s);
+    if (gMatch.inside)
+        inForce.append(u"inside documents and archives"_s);
     if (inForce.isEmpty()) {
         lMatch->hide();
         lMatch->setAccessibleName(QString());
@@ -256,6 +258,7 @@ void frmMain::MatchForThisStart(const textmatch::MatchOptions &Given)
     gMatch.wholeWords |= Given.wholeWords;
     gMatch.regex |= Given.regex;
     gMatch.withoutMatch |= Given.withoutMatch;
+    gMatch.inside |= Given.inside;
     takeKeyword();
     ShowMatchInForce();
 }

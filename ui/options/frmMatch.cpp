@@ -67,7 +67,10 @@ void frmMatch::createControls()
     placeControl(chkWords, "chkWords", twipsRect(180, 1395, 4200, 255), chkWords->text(),
                  u"Find the keyword only where no letter, digit or _ stands right before or "
                  "after it"_s);
-    // The row below the check box is kept for one more check box.
+    chkInside = new QCheckBox(u"&Look inside documents and archives"_s, this);
+    placeControl(chkInside, "chkInside", twipsRect(180, 1695, 4200, 255), chkInside->text(),
+                 u"Search compressed files, archives, office documents and PDFs in the text they "
+                 "hold, told by their first bytes"_s);
     mList = addPair(fList, "fList", u"List the Files"_s, 2010, oList, "oList",
                     { u"T&hat contain it"_s, u"That do &not contain it"_s },
                     { u"List the files that contain the keyword"_s,
@@ -77,8 +80,8 @@ void frmMatch::createControls()
     oCase[0]->setChecked(true);
     oKind[0]->setChecked(true);
     oList[0]->setChecked(true);
-    setFocusOrder(
-        { oCase[0], oCase[1], oKind[0], oKind[1], chkWords, oList[0], oList[1], btnOk, btnCancel });
+    setFocusOrder({ oCase[0], oCase[1], oKind[0], oKind[1], chkWords, chkInside, oList[0], oList[1],
+                    btnOk, btnCancel });
 }
 
 void frmMatch::connectHandlers()
@@ -94,6 +97,7 @@ void frmMatch::connectHandlers()
     onSelected(mKind, &frmMatch::oKind_Click);
     onSelected(mList, &frmMatch::oList_Click);
     connect(chkWords, &QCheckBox::toggled, this, &frmMatch::chkWords_Click);
+    connect(chkInside, &QCheckBox::toggled, this, &frmMatch::chkInside_Click);
 }
 
 void frmMatch::Form_Load()
@@ -104,6 +108,7 @@ void frmMatch::Form_Load()
     oKind[shown.regex ? 1 : 0]->setChecked(true);
     oList[shown.withoutMatch ? 1 : 0]->setChecked(true);
     chkWords->setChecked(shown.wholeWords);
+    chkInside->setChecked(shown.inside);
     // Each group is one Tab stop, at its selected option.
     for (QButtonGroup *group : { mCase, mKind, mList })
         for (QAbstractButton *option : group->buttons())
@@ -119,6 +124,11 @@ void frmMatch::oCase_Click(int index)
 void frmMatch::chkWords_Click()
 {
     gMatch.wholeWords = chkWords->isChecked();
+}
+
+void frmMatch::chkInside_Click()
+{
+    gMatch.inside = chkInside->isChecked();
 }
 
 void frmMatch::oKind_Click(int index)
@@ -137,6 +147,7 @@ void frmMatch::btnOk_Click()
     SaveSetting(kSettingsApp, kMatchSection, kMatchWordsKey, code(gMatch.wholeWords));
     SaveSetting(kSettingsApp, kMatchSection, kMatchKeywordKey, code(gMatch.regex));
     SaveSetting(kSettingsApp, kMatchSection, kMatchListKey, code(gMatch.withoutMatch));
+    SaveSetting(kSettingsApp, kMatchSection, kMatchInsideKey, code(gMatch.inside));
     accept();
 }
 

@@ -8,7 +8,8 @@ class QButtonGroup;
 class QCheckBox;
 
 // The Match options: how the keyword matches (letter case, whole words, text or a regular
-// expression) and which files the search lists. As in the other option dialogs, a click changes
+// expression), whether documents and archives are searched in the text they hold, and which
+// files the search lists. As in the other option dialogs, a click changes
 // the option at once, OK stores them and Cancel puts back those in force at load.
 class frmMatch : public OptionDialog
 {
@@ -21,6 +22,7 @@ public:
     QGroupBox *fCase = nullptr;
     QRadioButton *oCase[2] = {}; // index 1: letter case matched exactly
     QCheckBox *chkWords = nullptr;
+    QCheckBox *chkInside = nullptr;
     QGroupBox *fKind = nullptr;
     QRadioButton *oKind[2] = {}; // index 1: the keyword is a regular expression
     QGroupBox *fList = nullptr;
@@ -29,6 +31,7 @@ public:
     void Form_Load();
     void oCase_Click(int index);
     void chkWords_Click();
+    void chkInside_Click();
     void oKind_Click(int index);
     void oList_Click(int index);
     void btnOk_Click() override;
