@@ -358,8 +358,8 @@ CheckEnd FileCheck::matchOnly(const QByteArray &path, std::int64_t end, CheckSin
 std::optional<CheckEnd> FileCheck::insideRead(const QByteArray &path, host::ReadableFile &file,
                                               CheckFrom from, CheckSink &sink, AheadControl *ahead)
 {
-    const Keyword keyword = sink.keyword();
-    if (!keyword.options.inside)
+    // Asked of every file: the keyword is copied only for one that is read inside.
+    if (!sink.keyword().options.inside)
         return std::nullopt;
     char head[readers::kSniffBytes];
     const host::ReadResult got = file.readAt(0, head, std::int64_t(sizeof head));
@@ -369,6 +369,7 @@ std::optional<CheckEnd> FileCheck::insideRead(const QByteArray &path, host::Read
         mReader = std::make_unique<readers::Reader>();
     if (!mReader->open(file, path))
         return std::nullopt;
+    const Keyword keyword = sink.keyword();
 
     StepWriter steps(sink, path);
     if (from.kind == CheckFrom::Kind::Text || from.kind == CheckFrom::Kind::Binary)

@@ -38,9 +38,20 @@ Go SearchRun::tell(const Step &step, const QByteArray &path)
 {
     const Go go = mSink.tell(step, path);
     // Pauses handle what the user did, and so do the boxes of messages and questions.
-    noteEvents();
-    if (step.kind == Kind::Pause && go == Go::Stop)
-        stop();
+    switch (step.kind) {
+    case Kind::Pause:
+        noteEvents();
+        if (go == Go::Stop)
+            stop();
+        break;
+    case Kind::Problem:
+    case Kind::AskBinary:
+    case Kind::Trouble:
+        noteEvents();
+        break;
+    default:
+        break;
+    }
     return go;
 }
 
