@@ -442,7 +442,7 @@ public:
             if (archive_read_open1(mArchive) == ARCHIVE_OK)
                 return true;
         }
-        containerFailed(s);
+        containerFailed(s, false);
         return false;
     }
 
@@ -490,7 +490,9 @@ private:
     bool dataBlock(std::string_view &block);
     bool readHead();
     void memberFailed(Reader::State &s, const Place &place);
-    void containerFailed(Reader::State &s);
+    // The container cannot be read on; opened: its format was made out, so that the library
+    // can be asked of its entries.
+    void containerFailed(Reader::State &s, bool opened);
     Place memberPlace(const QByteArray &name) const
     {
         Place place;
@@ -795,7 +797,7 @@ void ArchiveLevel::memberFailed(Reader::State &s, const Place &place)
         s.trouble(Trouble::Kind::Damaged, place, mDepth == 1 ? s.reached : -1);
 }
 
-void ArchiveLevel::containerFailed(Reader::State &s)
+void ArchiveLevel::containerFailed(Reader::State &s, bool opened)
 {
     Place place;
     place.members = mPrefix;
@@ -804,7 +806,9 @@ void ArchiveLevel::containerFailed(Reader::State &s)
         s.trouble(Trouble::Kind::Unreadable, {});
     else if (mSource->failed())
         return;
-    else if (archive_read_has_encrypted_entries(mArchive) > 0
+    // Asked before a format is made out, some of the library's versions read one they have not
+    // chosen.
+    else if ((opened && archive_read_has_encrypted_entries(mArchive) > 0)
              || (error && std::string_view(error).find("ncrypt") != std::string_view::npos))
         s.trouble(Trouble::Kind::Encrypted, place);
     else
@@ -820,7 +824,7 @@ Level::Step ArchiveLevel::nextMember(Reader::State &s)
     if (r == ARCHIVE_EOF)
         return Step::End;
     if (r < ARCHIVE_WARN) {
-        containerFailed(s);
+        containerFailed(s, true);
         return Step::End;
     }
     if (archive_entry_filetype(entry) != AE_IFREG)

@@ -357,6 +357,26 @@ void tst_readers::hostileFilesEndWithATrouble_data()
         << u"F is damaged at byte %1; the rest was not searched."_s.arg(garbled.size())
         << QByteArray();
 
+    // Found by the fuzzer: a tar.gz whose member begins as an archive would and does not open;
+    // asked then whether its entries were encrypted, the library read a format it had not
+    // chosen.
+    QTest::newRow("a member that begins as an archive and does not open")
+        << QByteArray::fromHex(
+               "1f8b0800aa90396b0003cbc94f2fd64fd42ba92861a0193030303033315100d140804e03818982b9"
+               "0102281818028131838201ed9c8400a5c525894540a7506a0ebae78608082c4d2c2a4acdffffff01"
+               "51482a2d29492dcaa9e42ac94855000982790a6999e9a545a9c55c03edcc51300a46c12818055406"
+               "00031c4e5600080000")
+        << defaults << qint64(-1) << u"F is damaged; the rest was not searched."_s << QByteArray();
+    // Found by the fuzzer: a cpio header whose name is said to be 4 GiB long, in a file of 160
+    // bytes.
+    QTest::newRow("a cpio name said to be 4 GiB long")
+        << QByteArray::fromBase64("MDcwNzAxMDAwMDAwMDAwMDAxNjJhNDAwMDAwMDAwMDAwMDAwMDAwMGZmZmZmZmZm"
+                                  "ZmZmZmZmZmZmZmZmZmYw"
+                                  "MDAwMDAwMDAwMDAwMDAwMDAwMDAwMDBmZmZmZmZmZmZmZmZmZmZmZmZmZmZmMDAw"
+                                  "MDAwMDAwMDAwMDAwETAw"
+                                  "MDI3MDAwMDAwMDAwMDAwMDAwMDAwMDAwMNDTMDBMRVIhISEAAAAA")
+        << defaults << qint64(-1) << u"F is damaged at byte 165; the rest was not searched."_s
+        << QByteArray();
     QTest::newRow("a damaged PDF")
         << QByteArray("%PDF-1.4\nnothing of a PDF here\n") << defaults << qint64(-1)
         << u"F is damaged; the rest was not searched."_s << QByteArray();
