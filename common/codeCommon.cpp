@@ -87,7 +87,10 @@ QString Format(std::int64_t value, const QString &pattern)
     const auto isPosition = [](QChar c) { return c == u'0' || c == u'#'; };
     const qsizetype positions = std::count_if(pattern.begin(), pattern.end(), isPosition);
 
-    QString shown = value < 0 ? u"-"_s : QString();
+    QString shown;
+    shown.reserve(digits.size() + pattern.size() + 1);
+    if (value < 0)
+        shown += u'-';
     if (positions == 0)
         shown += digits;
     // Digits go in from the right: position i (counted from the left) receives the digits from
@@ -101,8 +104,10 @@ QString Format(std::int64_t value, const QString &pattern)
             continue;
         }
         const qsizetype first = position + surplus; // index in digits of this position's digit
-        if (first >= 0)
-            shown += position == 0 ? digits.left(first + 1) : QString(digits[first]);
+        if (first >= 0 && position == 0)
+            shown += QStringView(digits).left(first + 1);
+        else if (first >= 0)
+            shown += digits[first];
         else if (c == u'0')
             shown += u'0';
         ++position;

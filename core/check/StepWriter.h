@@ -36,7 +36,7 @@ public:
     // The rest read, and the pause after it; what kept part of a document or archive from
     // being searched; then the answer, which ends the read.
     Go restRead();
-    void troubles(const QString &message) { tell({ Step::Kind::Trouble, 0, 0, message }); }
+    void troubles(const QString &message) { tell({ Step::Kind::Trouble, 0, 0, &message }); }
     void binaryRead(bool result);
 
 private:

@@ -26,6 +26,11 @@ void Story::add(const Step &step)
         return;
     }
     flushOpen();
+    if (step.kind == Kind::Trouble) {
+        mEntries.push_back({ Step { Kind::Trouble, std::int64_t(mTexts.size()) } });
+        mTexts.push_back(*step.text);
+        return;
+    }
     mEntries.push_back({ step });
 }
 
@@ -41,6 +46,8 @@ void Story::bringUp(Story &copy) const
     copy.mEntries.truncate(same > 0 ? same - 1 : 0);
     for (std::size_t entry = copy.mEntries.size(); entry < mEntries.size(); ++entry)
         copy.mEntries.push_back(mEntries[entry]);
+    copy.mTexts.insert(copy.mTexts.end(), mTexts.begin() + std::ptrdiff_t(copy.mTexts.size()),
+                       mTexts.end());
     copy.mOpen.clear();
 }
 
@@ -74,6 +81,8 @@ std::optional<Step> Story::Reader::next(const Story &story)
         const Entry &entry = story.mEntries[mEntry];
         if (entry.count == 0) {
             ++mEntry;
+            if (entry.step.kind == Kind::Trouble)
+                return Step { Kind::Trouble, 0, 0, &story.mTexts[std::size_t(entry.step.value)] };
             return entry.step;
         }
         if (mInRun < entry.count * kStepsOfAPiece) {

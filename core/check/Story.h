@@ -37,20 +37,21 @@ struct Step
     };
 
     Step() = default;
-    Step(Kind kind, std::int64_t value = 0, std::int64_t length = 0, QString text = {})
+    Step(Kind kind, std::int64_t value = 0, std::int64_t length = 0, const QString *text = nullptr)
         : kind(kind)
         , value(value)
         , length(length)
-        , text(std::move(text))
+        , text(text)
     { }
 
     Kind kind = Kind::Busy;
     std::int64_t value = 0;
     std::int64_t length = 0;
-    QString text;
+    // A trouble's words, kept by whoever tells the step while it is told. A pointer, so that
+    // a step copies as plain bytes: the run's thread copies several for every file.
+    const QString *text = nullptr;
 
     bool isQuestion() const { return kind == Kind::AskBinary || kind == Kind::NextPiece; }
-    bool operator==(const Step &) const = default;
 };
 
 // The steps of one check as a worker keeps them. The Binary read's pieces come as a question, a
@@ -70,7 +71,8 @@ public:
     class Reader
     {
     public:
-        // The next step, none while the story holds no more.
+        // The next step, none while the story holds no more. A trouble's words are the
+        // story's, until it changes.
         std::optional<Step> next(const Story &story);
 
     private:
@@ -129,6 +131,8 @@ private:
     Entries mEntries;
     // A piece's question and its progress, held back until its pause tells it whole.
     std::vector<Step> mOpen;
+    // The troubles' words, in the order told; a trouble's entry holds its index here.
+    std::vector<QString> mTexts;
 };
 
 } // namespace core

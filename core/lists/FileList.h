@@ -180,6 +180,8 @@ public:
     // The placeholder for slot 0.
     FileEntry operator[](int slot) const;
     QByteArray fullPath(int slot) const { return mPaths.fullPath(slot); }
+    // Slot 1 to N's name, valid until the list changes.
+    QByteArrayView name(int slot) const { return mPaths.name(slot); }
     void fullPathInto(int slot, QByteArray &path) const { mPaths.fullPathInto(slot, path); }
     // Whether a listed file has this full path, by the file system's rule for names.
     bool contains(const QByteArray &fullPath) const;

@@ -172,7 +172,7 @@ public:
             story.append(u"binary read ended"_s);
             break;
         case Kind::Trouble:
-            story.append(u"trouble: "_s % step.text);
+            story.append(u"trouble: "_s % *step.text);
             break;
         }
         return Go::On;

@@ -86,7 +86,7 @@ public:
             ++binaryEnds;
             break;
         case Kind::Trouble:
-            messages.append(step.text);
+            messages.append(*step.text);
             break;
         }
         return core::Go::On;

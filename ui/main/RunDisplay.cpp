@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 RunDisplay::RunDisplay(Controls controls)
@@ -78,9 +80,11 @@ void RunDisplay::setPanel(const QStringList &lines)
         flush();
 }
 
-void RunDisplay::setSearching(const QByteArray &name, std::uint64_t file)
+void RunDisplay::setSearching(QByteArrayView name, std::uint64_t file)
 {
-    mSearching = Searching { name, file, resultCount() };
+    mSearchingName.resize(name.size());
+    std::copy(name.begin(), name.end(), mSearchingName.begin());
+    mSearching = Searching { file, resultCount() };
     mPanel.reset();
     if (!kept())
         flush();
@@ -124,7 +128,7 @@ void RunDisplay::flush()
     if (mSearching) {
         const Searching searching = *std::exchange(mSearching, std::nullopt);
         mControls.panel->setLines(
-            { u"Currently searching:"_s, QFile::decodeName(searching.name), QString(),
+            { u"Currently searching:"_s, QFile::decodeName(mSearchingName), QString(),
               u"Matches found:"_s,
               codeCommon::Format(std::int64_t(searching.matches), u"# ##0"_s) });
         mFileShown = searching.file;

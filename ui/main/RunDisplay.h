@@ -51,7 +51,7 @@ public:
     void setPanel(const QStringList &lines);
     // The panel's running display naming the file under way, the run's file-th, written when it
     // is shown; the matches it counts are those found by then.
-    void setSearching(const QByteArray &name, std::uint64_t file);
+    void setSearching(QByteArrayView name, std::uint64_t file);
     // Which file the window shows as under way, 0 before any.
     std::uint64_t fileShown() const { return mFileShown; }
     void addResult(const QByteArray &fullPath);
@@ -75,11 +75,12 @@ private:
     std::optional<QStringList> mPanel;
     struct Searching
     {
-        QByteArray name;
         std::uint64_t file;
         int matches; // found by then
     };
     std::optional<Searching> mSearching;
+    // Its file's name; the room is used again, as a name is given for every file of a run.
+    QByteArray mSearchingName;
     std::uint64_t mFileShown = 0;
     QList<QByteArray> mResults;
 };

@@ -74,7 +74,7 @@ core::Go frmMain::tell(const core::Step &step, const QByteArray &path)
         binaryEnded();
         break;
     case Kind::Trouble:
-        troubles(path, step.text);
+        troubles(path, *step.text);
         break;
     }
     return core::Go::On;
@@ -91,7 +91,7 @@ void frmMain::ShowFileProgress(std::int64_t Position, std::int64_t Length)
         return;
     const QString p = codeCommon::Percentage(Position, Length);
     const QString caption = mDisplay->current();
-    const int shown = caption.mid(1, caption.size() - 3).toInt();
+    const int shown = QStringView(caption).mid(1, caption.size() - 3).toInt();
     if (p.toInt() > shown)
         mDisplay->setCurrent(u'(' % p % u"%)"_s);
 }

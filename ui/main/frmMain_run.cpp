@@ -99,7 +99,7 @@ void frmMain::ShowSearchStatus(int Index)
 {
     if (Index < 1 || Index > gFiles.count())
         return;
-    mDisplay->setSearching(gFiles[Index].Name, ++mFileNamed);
+    mDisplay->setSearching(gFiles.name(Index), ++mFileNamed);
 }
 
 void frmMain::ShowSearchDone(int Count)
