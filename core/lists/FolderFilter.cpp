@@ -464,10 +464,11 @@ bool FolderFilter::takesFolder(const QByteArray &folder, QByteArrayView name) co
     return !passed;
 }
 
-bool FolderFilter::takesFile(const QByteArray &, QByteArrayView name) const
+bool FolderFilter::takesFile(const QByteArray &folder, QByteArrayView name) const
 {
     const bool passed = (mRules.skipHidden && name.startsWith('.'))
-        || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name);
+        || (!mInclude.isEmpty() && !mInclude.matches(name)) || mExclude.matches(name)
+        || ignored(folder, name, false);
     if (passed)
         ++mFilesPassedOver;
     return !passed;
@@ -476,8 +477,7 @@ bool FolderFilter::takesFile(const QByteArray &, QByteArrayView name) const
 bool FolderFilter::keepsFile(host::FileAccess &files, const QByteArray &folder,
                              QByteArrayView name) const
 {
-    const bool passed = ignored(folder, name, false)
-        || (mRules.skipBinary && looksBinary(files, folder + name.toByteArray()));
+    const bool passed = mRules.skipBinary && looksBinary(files, folder + name.toByteArray());
     if (passed)
         ++mFilesPassedOver;
     return !passed;

@@ -78,11 +78,11 @@ inline constexpr int kSniffBytes = 8192;
 // read is left to the search, which tells what is wrong with it: neither looks binary.
 bool looksBinary(host::FileAccess &files, const QByteArray &path);
 
-// The rules of one adding. The walk asks takesFolder and takesFile, by names alone, for every
-// folder and file below the folders it was given, which are walked whatever the rules say of
-// them. What the file system holds about a file the walk gave, its ignore rules and the look of
-// its content, is asked of keepsFile, where the files can be read: FileLook does that on threads
-// of its own. Safe to ask from several threads at once, which look at files side by side.
+// The rules of one adding. The walk asks takesFolder and takesFile, by names and the ignore rules,
+// for every folder and file below the folders it was given, which are walked whatever the rules
+// say of them; the ignore rules are placed as the walk enters each folder. The look of a file's
+// content is asked of keepsFile, where the files can be read: FileLook does that on threads of
+// its own. Safe to ask from several threads at once, which look at files side by side.
 class FolderFilter : public WalkFilter
 {
 public:
@@ -97,11 +97,11 @@ public:
     void entering(const QByteArray &folder, const host::DirectoryListing &listing) const override;
     // By its name and the ignore rules.
     bool takesFolder(const QByteArray &folder, QByteArrayView name) const override;
-    // By its name.
+    // By its name and the ignore rules.
     bool takesFile(const QByteArray &folder, QByteArrayView name) const override;
     // Whether keepsFile has anything to ask of the file system.
-    bool looksAtFiles() const { return mRules.ignoreFiles || mRules.skipBinary; }
-    // By the ignore rules and the look of its content, for a file that takesFile took.
+    bool looksAtFiles() const { return mRules.skipBinary; }
+    // By the look of its content, for a file that takesFile took.
     bool keepsFile(host::FileAccess &files, const QByteArray &folder, QByteArrayView name) const;
 
     int filesPassedOver() const { return mFilesPassedOver; }

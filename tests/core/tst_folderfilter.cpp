@@ -554,7 +554,7 @@ void tst_folderfilter::askedFromManyThreads()
                 const QByteArray prefix = root + '/' + folder + '/';
                 const std::unique_ptr<host::FileAccess> access = host::localFiles();
                 for (int i = 0; i < kEach; ++i) {
-                    filter.keepsFile(*access, prefix, QByteArray(QByteArray::number(i) + ".o"));
+                    filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".o"));
                     filter.takesFile(prefix, QByteArray(QByteArray::number(i) + ".tmp"));
                     filter.keepsFile(*access, prefix, QByteArray(QByteArray::number(i) + ".c"));
                 }
