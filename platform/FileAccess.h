@@ -73,7 +73,7 @@ public:
 
 // Memory to read into, on a page boundary: the kernel copies from the page cache several
 // times slower into memory out of step with the file's pages, as a large allocation's 16-byte
-// alignment is. Grown, never shrunk; what it held is scratch and not kept when it grows.
+// alignment is. Grown, never shrunk; what it held is scratch, lost when it grows.
 // The memory of a buffer that goes is kept for the next one made: a run's workers end together,
 // and each giving its buffer back to the system at once held the run's end up by a millisecond.
 class ReadBuffer

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void desktopSettingsThatCannotBeWritten();
     void scriptedBoxes();
     void fileAccess();
+    void readBuffersGoneAreMadeAgainWhole();
     void desktopPumpTellsWhetherTheUserActed_data();
     void desktopPumpTellsWhetherTheUserActed();
 
@@ -301,6 +304,26 @@ void tst_host::fileAccess()
     QCOMPARE(files->length(gone), -1);
     QVERIFY(!files->open(gone, problem));
     QCOMPARE(problem, host::FileProblem::NotFound);
+}
+
+// A buffer let go is kept for the next one made: whatever it was, the next is on a page
+// boundary and as long as asked.
+void tst_host::readBuffersGoneAreMadeAgainWhole()
+{
+    for (const std::size_t size : { 8192, 256 * 1024, 300 * 1024 }) {
+        host::ReadBuffer gone;
+        gone.atLeast(size);
+    }
+    for (const std::size_t size : { std::size_t(4096), std::size_t(200 * 1024),
+                                    std::size_t(400 * 1024), std::size_t(2) << 20 }) {
+        host::ReadBuffer buffer;
+        const std::span<char> memory = buffer.atLeast(size);
+        QCOMPARE(memory.size(), size);
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(memory.data()) % 4096, std::uintptr_t(0));
+        // Every byte can be written: under the sanitizer a shorter buffer fails here.
+        std::fill(memory.begin(), memory.end(), 'x');
+        QCOMPARE(buffer.atLeast(size / 2).data(), memory.data());
+    }
 }
 
 void tst_host::desktopPumpTellsWhetherTheUserActed_data()
