@@ -322,7 +322,7 @@ void tst_host::readBuffersGoneAreMadeAgainWhole()
         QCOMPARE(reinterpret_cast<std::uintptr_t>(memory.data()) % 4096, std::uintptr_t(0));
         // Every byte can be written: under the sanitizer a shorter buffer fails here.
         std::fill(memory.begin(), memory.end(), 'x');
-        QCOMPARE(buffer.atLeast(size / 2).data(), memory.data());
+        QVERIFY(buffer.atLeast(size / 2).data() == memory.data());
     }
 }
 
