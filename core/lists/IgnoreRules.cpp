@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/lists/IgnoreRules.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace core {
@@ -250,23 +251,36 @@ bool IgnoreList::matchesPart(const Part &part, QByteArrayView name, bool foldCas
     return t == part.count;
 }
 
-bool IgnoreList::matchesParts(std::uint32_t part, std::uint32_t end,
-                              const std::vector<QByteArrayView> &names, std::size_t name,
-                              bool foldCase) const
+bool IgnoreList::matchesParts(std::uint32_t first, std::uint32_t end,
+                              const std::vector<QByteArrayView> &names, bool foldCase) const
 {
-    if (part == end)
-        return name == names.size();
-    const Part &here = mParts[part];
-    if (!here.crosses)
-        return name < names.size() && matchesPart(here, names[name], foldCase)
-            && matchesParts(part + 1, end, names, name + 1, foldCase);
-    // At the end, "/**" is everything inside: at least one more name.
-    if (part + 1 == end)
-        return name < names.size();
-    for (std::size_t from = name; from <= names.size(); ++from)
-        if (matchesParts(part + 1, end, names, from, foldCase))
-            return true;
-    return false;
+    // The names the next part can begin at, part by part: a "**" lets the next begin at any
+    // later name, so a rule of many costs its parts times the names, never their choices.
+    const std::size_t count = names.size();
+    std::vector<char> at(count + 1, 0);
+    std::vector<char> next(count + 1);
+    at[0] = 1;
+    for (std::uint32_t part = first; part < end; ++part) {
+        const Part &here = mParts[part];
+        // At the end, "/**" is everything inside: at least one more name.
+        if (here.crosses && part + 1 == end)
+            return std::find(at.begin(), at.end() - 1, 1) != at.end() - 1;
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (std::size_t name = 0; name <= count; ++name) {
+            if (here.crosses) {
+                any = any || at[name];
+                next[name] = any;
+            } else if (at[name] && name < count && matchesPart(here, names[name], foldCase)) {
+                next[name + 1] = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            return false;
+        std::swap(at, next);
+    }
+    return at[count];
 }
 
 std::optional<bool> IgnoreList::decide(QByteArrayView path, bool isFolder, bool foldCase) const
@@ -290,8 +304,7 @@ std::optional<bool> IgnoreList::decide(QByteArrayView path, bool isFolder, bool 
                     names.push_back(path.sliced(from, slash - from));
                     from = slash + 1;
                 }
-            matched
-                = matchesParts(rule->firstPart, rule->firstPart + rule->parts, names, 0, foldCase);
+            matched = matchesParts(rule->firstPart, rule->firstPart + rule->parts, names, foldCase);
         }
         if (matched)
             return !rule->negative;

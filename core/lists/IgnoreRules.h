@@ -52,9 +52,9 @@ private:
 
     void add(QByteArrayView pattern);
     bool matchesPart(const Part &part, QByteArrayView name, bool foldCase) const;
-    bool matchesParts(std::uint32_t part, std::uint32_t end,
-                      const std::vector<QByteArrayView> &names, std::size_t name,
-                      bool foldCase) const;
+    // Whether parts first to end match the names, all of them.
+    bool matchesParts(std::uint32_t first, std::uint32_t end,
+                      const std::vector<QByteArrayView> &names, bool foldCase) const;
 
     std::vector<Rule> mRules;
     std::vector<Part> mParts;

@@ -2,6 +2,7 @@
 #include "core/codeMain.h"
 #include "core/lists/FolderFilter.h"
 #include "core/lists/FolderWalk.h"
+#include "core/lists/IgnoreRules.h"
 #include "platform/FileAccess.h"
 #include "platform/testing/ScriptedHost.h"
 #include "tests/support/FileTree.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void ignoreFilesOffEntersEverything();
     void ignoreRulesAsGitDecides_data();
     void ignoreRulesAsGitDecides();
+    void manyDoubleStarsAreMatchedInTime();
     void deepTreeKeepsItsRules();
     void askedFromManyThreads();
     void lookKeepsTheOrder_data();
@@ -561,6 +563,24 @@ void tst_folderfilter::askedFromManyThreads()
             });
     }
     QCOMPARE(filter.filesPassedOver(), 4 * 2 * kEach);
+}
+
+// Each "**" may take any number of names: tried choice by choice, a dozen of them among single
+// names over a path of forty would take longer than any test waits.
+void tst_folderfilter::manyDoubleStarsAreMatchedInTime()
+{
+    QByteArray rule = "d";
+    for (int i = 0; i < 12; ++i)
+        rule += "/*/**";
+    const core::IgnoreList rules(QByteArray(rule + "/y\n"));
+    const QByteArray deep = QByteArray("d/").repeated(40);
+    QCOMPARE(rules.decide(QByteArray(deep + "x"), false, false), std::nullopt);
+    QCOMPARE(rules.decide(QByteArray(deep + "y"), false, false), std::optional<bool>(true));
+    // Each single star takes one name.
+    QCOMPARE(rules.decide(QByteArray("d/" + QByteArray("a/").repeated(11) + "y"), false, false),
+             std::nullopt);
+    QCOMPARE(rules.decide(QByteArray("d/" + QByteArray("a/").repeated(12) + "y"), false, false),
+             std::optional<bool>(true));
 }
 
 void tst_folderfilter::lookKeepsTheOrder_data()
